@@ -1,0 +1,93 @@
+#include "host.h"
+
+#include "eventprinter.h"
+#include "hostoptions.h"
+#include "hostoutput.h"
+#include "memberdriver.h"
+
+#include "kvnuiscript.h"
+
+#include <QApplication>
+#include <QWidget>
+
+Host::Host() = default;
+
+Host::~Host()
+{
+    // The component goes first: it may still fire events or use buffers the host handed it.
+    delete m_component.data();
+}
+
+int Host::fail(const QString &message)
+{
+    HostOutput::error(message);
+    return 1;
+}
+
+int Host::list()
+{
+    const QList<kvn::ComponentInfo> components = m_registry.availableComponents();
+    for (const kvn::ComponentInfo &component : components)
+        HostOutput::line(component.progId + u'\t' + component.libraryPath);
+    return 0;
+}
+
+int Host::run(const HostOptions &options)
+{
+    if (options.list)
+        return list();
+
+    m_component = m_registry.createObject(options.progId);
+    if (!m_component)
+        return fail(m_registry.errorString());
+    m_driver = std::make_unique<MemberDriver>(m_component);
+    m_events = std::make_unique<EventPrinter>(m_component);
+    if (options.events)
+        m_events->watchAll();
+    for (const HostAnswer &answer : options.answers) {
+        if (!m_events->answer(answer.event, answer.parameter, answer.value))
+            return fail(m_events->errorString());
+    }
+
+    kvn::UiScript *script = nullptr;
+    if (!options.scriptFile.isEmpty()) {
+        QString error;
+        script = kvn::UiScript::start(options.scriptFile, kvn::UiScript::WhenDone::Stay, &error);
+        if (!script)
+            return fail(error);
+        // A control has no window of its own to wait for; show it so the script can reach it.
+        if (auto *control = qobject_cast<QWidget *>(m_component.data()))
+            control->show();
+    }
+
+    for (const HostStep &step : options.steps) {
+        QString text;
+        bool ok = false;
+        switch (step.kind) {
+        case HostStep::Kind::Set:
+            ok = m_driver->set(step.name, step.value);
+            break;
+        case HostStep::Kind::Call:
+            ok = m_driver->call(step.name, step.arguments, &text);
+            if (ok)
+                HostOutput::line(QStringLiteral("call %1 -> %2").arg(step.name, text));
+            break;
+        case HostStep::Kind::Get:
+            ok = m_driver->get(step.name, &text);
+            if (ok)
+                HostOutput::line(QStringLiteral("get %1 = %2").arg(step.name, text));
+            break;
+        }
+        if (!ok)
+            return fail(m_driver->errorString());
+    }
+
+    if (!script)
+        return 0;
+    int loopResult = 0;
+    if (!script->isFinished()) {
+        QObject::connect(script, &kvn::UiScript::finished, qApp, [] { qApp->quit(); });
+        loopResult = QApplication::exec();
+    }
+    return kvn::UiScript::exitCode(loopResult);
+}

@@ -1,0 +1,7 @@
+#include "kvncomponentfactory.h"
+
+namespace kvn {
+
+ComponentFactory::~ComponentFactory() = default;
+
+} // namespace kvn

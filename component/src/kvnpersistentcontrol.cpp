@@ -1,0 +1,7 @@
+#include "kvnpersistentcontrol.h"
+
+namespace kvn {
+
+PersistentControl::~PersistentControl() = default;
+
+} // namespace kvn

@@ -1,0 +1,7 @@
+#include "kvnpropertybag.h"
+
+namespace kvn {
+
+PropertyBag::~PropertyBag() = default;
+
+} // namespace kvn

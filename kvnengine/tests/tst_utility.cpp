@@ -1,0 +1,105 @@
+#include "kvnutility.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_Utility : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void trailingSeparator_data();
+    void trailingSeparator();
+    void field_data();
+    void field();
+    void pathsAndValues();
+    void dataFolder();
+};
+
+void tst_Utility::trailingSeparator_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << "/a/b"
+                          << "/a/b/";
+    QTest::newRow("one") << "/a/b/"
+                         << "/a/b/";
+    QTest::newRow("many collapse to one") << "/a/b///"
+                                          << "/a/b/";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
+}
+
+void tst_Utility::trailingSeparator()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(kvn::withTrailingSeparator(path), expected);
+}
+
+void tst_Utility::field_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first") << "AliceBlue|F0F8FF|240|248|255" << 1 << "AliceBlue";
+    QTest::newRow("last") << "AliceBlue|F0F8FF|240|248|255" << 5 << "255";
+    QTest::newRow("past the end") << "a|b" << 3 << "";
+    QTest::newRow("zero") << "a|b" << 0 << "";
+    QTest::newRow("empty field") << "a||c" << 2 << "";
+}
+
+void tst_Utility::field()
+{
+    QFETCH(QString, text);
+    QFETCH(int, n);
+    QFETCH(QString, expected);
+    QCOMPARE(kvn::field(text, n, QStringLiteral("|")), expected);
+}
+
+void tst_Utility::pathsAndValues()
+{
+    QCOMPARE(kvn::folderOf(QStringLiteral("/a/b/c.txt")), QStringLiteral("/a/b/"));
+    QCOMPARE(kvn::folderOf(QStringLiteral("c.txt")), QString());
+    QCOMPARE(kvn::valueOrDefault(QString(), QStringLiteral("x")), QStringLiteral("x"));
+    QCOMPARE(kvn::valueOrDefault(QStringLiteral("y"), QStringLiteral("x")), QStringLiteral("y"));
+    QCOMPARE(kvn::errorText(QStringLiteral("NewConection"), -2147467259, QStringLiteral("Failed")),
+             QStringLiteral("NewConection : -2147467259 Failed"));
+    QCOMPARE(kvn::specialFolder(int(kvn::SpecialFolder::Drives)), QStringLiteral("/"));
+    QVERIFY(kvn::folderExists(kvn::specialFolder(int(kvn::SpecialFolder::Desktop))));
+    QCOMPARE(kvn::specialFolder(5), QString());
+    QVERIFY(kvn::fileExists(QStringLiteral(__FILE__)));
+    QVERIFY(!kvn::fileExists(QDir::tempPath()));
+    QVERIFY(kvn::folderExists(QDir::tempPath()));
+}
+
+void tst_Utility::dataFolder()
+{
+    QTemporaryDir own;
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    qunsetenv("KVN_TEST_HOME");
+    QCOMPARE(kvn::dataFolder("KVN_TEST_HOME", own.path(), QStringLiteral("tavolo")),
+             own.path() + QLatin1Char('/'));
+
+    // An override wins and is created when missing.
+    const QString overridden = own.filePath(QStringLiteral("elsewhere"));
+    qputenv("KVN_TEST_HOME", overridden.toLocal8Bit());
+    QCOMPARE(kvn::dataFolder("KVN_TEST_HOME", own.path(), QStringLiteral("tavolo")),
+             overridden + QLatin1Char('/'));
+    QVERIFY(QDir(overridden).exists());
+    qunsetenv("KVN_TEST_HOME");
+
+    // A folder that cannot be written (or does not exist) sends the files to the user's
+    // configuration.
+    const QString missing = own.filePath(QStringLiteral("no/such/folder"));
+    QCOMPARE(kvn::dataFolder("KVN_TEST_HOME", missing, QStringLiteral("tavolo")),
+             config.path() + QStringLiteral("/tavolo/"));
+    QVERIFY(QDir(config.filePath(QStringLiteral("tavolo"))).exists());
+}
+
+QTEST_GUILESS_MAIN(tst_Utility)
+#include "tst_utility.moc"

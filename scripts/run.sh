@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds (release preset) and starts the workbench on the sample database.
+# Without a display the program runs under Xvfb, takes a screenshot of itself at work and exits.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake --preset release
+cmake --build --preset release
+
+bin=build/release/bin
+if [ ! -x "$bin/tavolo" ]; then
+    # The workbench is not built yet: show what the component host can create.
+    exec "$bin/halvera-host" --list
+fi
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec "$bin/tavolo"
+fi
+
+shot=${HALVERA_SCREENSHOT:-$PWD/build/tavolo-screenshot.png}
+script=$(mktemp /tmp/tavolo-run.XXXXXX.ui)
+trap 'rm -f "$script"' EXIT
+cat >"$script" <<STEPS
+wait-idle
+wait 1500
+screenshot $shot
+STEPS
+echo "run: no display; running tavolo under Xvfb"
+HALVERA_UI_SCRIPT=$script xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tavolo"
+echo "run: screenshot of tavolo at work written to $shot"
