@@ -24,6 +24,13 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // A command-line host also runs where there is no display (a terminal, a build machine):
+    // component windows then live off screen, as under the test suite.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
     // Listing needs no display; components may open windows.
     std::unique_ptr<QCoreApplication> app;
     if (options.list)
