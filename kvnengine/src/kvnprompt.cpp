@@ -2,8 +2,8 @@
 
 #include "kvnqtprompts_p.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPrinter>
 
 #include <cstdio>
@@ -31,7 +31,7 @@ QString effectiveCaption(const QString &caption)
 {
     if (!caption.isEmpty())
         return caption;
-    const QString name = QCoreApplication::applicationName();
+    const QString name = QGuiApplication::applicationDisplayName();
     return name.isEmpty() ? QStringLiteral("Halvera") : name;
 }
 

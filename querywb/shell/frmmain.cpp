@@ -1,0 +1,528 @@
+#include "frmmain.h"
+
+#include "frmquery.h"
+#include "tavolosettings.h"
+#include "twips.h"
+
+#include "kvnprompt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace tavolo {
+
+namespace {
+
+const char *const Caption = "Halvera! - Tavolo!";
+
+struct ButtonDef
+{
+    const char *key;
+    const char *tip;
+    const char *icon; // freedesktop icon name
+    QStyle::StandardPixmap fallback;
+    bool separatorAfter;
+};
+
+// The toolbar, in order.
+constexpr ButtonDef Buttons[] = {
+    {"cmdConectar", "Connect to DataSource", "network-connect", QStyle::SP_DriveNetIcon, false},
+    {"cmdDesconectar", "Disconnect DataSource", "network-disconnect", QStyle::SP_BrowserStop, true},
+    {"cmdIniTrx", "Begin Transaction", "media-record", QStyle::SP_MediaPlay, false},
+    {"cmdRollTrx", "Rollback Transaction", "edit-undo", QStyle::SP_ArrowBack, false},
+    {"cmdFinTrx", "Commit Transaction", "dialog-ok-apply", QStyle::SP_DialogApplyButton, true},
+    {"cmdNuevo", "New Query", "document-new", QStyle::SP_FileIcon, false},
+    {"cmdEliminar", "Remove Query", "window-close", QStyle::SP_TitleBarCloseButton, false},
+    {"cmdLimpiar", "Clear Query", "edit-clear", QStyle::SP_DialogResetButton, true},
+    {"cmdAscendente", "Sort Columns Ascending", "view-sort-ascending", QStyle::SP_ArrowUp, false},
+    {"cmdDescendente", "Sort Columns Descending", "view-sort-descending", QStyle::SP_ArrowDown,
+     true},
+    {"cmdAbrir", "Open File", "document-open", QStyle::SP_DialogOpenButton, false},
+    {"cmdGuardar", "Save File", "document-save", QStyle::SP_DialogSaveButton, false},
+    {"cmdImprimir", "Print", "document-print", QStyle::SP_FileDialogDetailedView, true},
+    {"cmdCopiar", "Copy", "edit-copy", QStyle::SP_FileDialogContentsView, false},
+    {"cmdCortar", "Cut", "edit-cut", QStyle::SP_DialogDiscardButton, false},
+    {"cmdPegar", "Paste", "edit-paste", QStyle::SP_FileDialogListView, false},
+    {"cmdDeshacer", "Undo", "edit-undo", QStyle::SP_ArrowLeft, true},
+    {"cmdBuscar", "Run Query", "media-playback-start", QStyle::SP_MediaPlay, false},
+    {"cmdQStop", "Stop Query", "process-stop", QStyle::SP_MediaStop, false},
+    {"cmdDetener", "Stop Records Loading", "media-playback-pause", QStyle::SP_MediaPause, true},
+    {"cmdCascade", "Cascade Windows", "window-duplicate", QStyle::SP_TitleBarNormalButton, false},
+    {"cmdTileH", "Tile Windows Vertically", "view-split-top-bottom",
+     QStyle::SP_ToolBarVerticalExtensionButton, false},
+    {"cmdTileV", "Tile Windows Horizontally", "view-split-left-right",
+     QStyle::SP_ToolBarHorizontalExtensionButton, true},
+    {"cmdSalir", "Exit", "application-exit", QStyle::SP_DialogCloseButton, false},
+};
+
+// The transaction buttons whose enabled state a busy phase puts back.
+constexpr const char *TransactionKeys[] = {"cmdIniTrx", "cmdFinTrx", "cmdRollTrx"};
+
+} // namespace
+
+bool AskYesNo(QWidget *parent, const QString &prompt)
+{
+    return kvn::Prompt::message(parent, prompt, kvn::MsgButtons::YesNo, kvn::MsgIcon::Question,
+                                QString(), kvn::MsgDefault::Button2) == kvn::MsgResult::Yes;
+}
+
+FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QLatin1String(Caption));
+    m_area = new QMdiArea(this);
+    m_area->setObjectName(QStringLiteral("mdiArea"));
+    m_area->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(m_area);
+    createActions();
+    createMenus();
+    statusBar()->setObjectName(QStringLiteral("staMain"));
+    resize(twipsToPixels(9705, 6120, this));
+}
+
+FrmMain::~FrmMain() = default;
+
+QAction *FrmMain::addButton(const QString &key, const QString &tip, const QString &icon,
+                            int fallback)
+{
+    auto *action = new QAction(
+        QIcon::fromTheme(icon, style()->standardIcon(QStyle::StandardPixmap(fallback))), tip, this);
+    action->setObjectName(key);
+    action->setToolTip(tip);
+    connect(action, &QAction::triggered, this, [this, key] { runButton(key); });
+    m_buttons.append(action);
+    m_buttonByKey.insert(key, action);
+    m_toolBar->addAction(action);
+    return action;
+}
+
+void FrmMain::createActions()
+{
+    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("tbrMain"));
+    m_toolBar->setMovable(false);
+    for (const ButtonDef &b : Buttons) {
+        addButton(QLatin1String(b.key), QLatin1String(b.tip), QLatin1String(b.icon),
+                  int(b.fallback));
+        if (b.separatorAfter)
+            m_toolBar->addSeparator();
+    }
+    // Begin Transaction starts enabled, the two that end one disabled.
+    button(QStringLiteral("cmdFinTrx"))->setEnabled(false);
+    button(QStringLiteral("cmdRollTrx"))->setEnabled(false);
+    for (const char *key : TransactionKeys)
+        button(QLatin1String(key))->setData(button(QLatin1String(key))->isEnabled());
+}
+
+void FrmMain::createMenus()
+{
+    const auto item = [this](QMenu *menu, const char *caption, const QKeySequence &shortcut,
+                             const QString &buttonKey) {
+        QAction *action = menu->addAction(QLatin1String(caption));
+        action->setShortcut(shortcut);
+        if (!buttonKey.isEmpty())
+            connect(action, &QAction::triggered, this, [this, buttonKey] { runButton(buttonKey); });
+        return action;
+    };
+    const QKeySequence none;
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    item(file, "&Connect to DataSource", none, QStringLiteral("cmdConectar"));
+    item(file, "&Disconnect DataSource", none, QStringLiteral("cmdDesconectar"));
+    file->addSeparator();
+    item(file, "&New Query", QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("cmdNuevo"));
+    item(file, "&Remove Query", QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("cmdEliminar"));
+    file->addSeparator();
+    item(file, "&Open File ...", QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("cmdAbrir"));
+    item(file, "&Save to File", QKeySequence(Qt::CTRL | Qt::Key_G), QStringLiteral("cmdGuardar"));
+    file->addSeparator();
+    item(file, "&Print", QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("cmdImprimir"));
+    file->addSeparator();
+    item(file, "&Exit", none, QStringLiteral("cmdSalir"));
+
+    // Editor commands reach the active sheet's editor once it is the syntax editor.
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    item(edit, "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), QStringLiteral("cmdDeshacer"));
+    item(edit, "&Redo", none, QString());
+    edit->addSeparator();
+    item(edit, "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), QStringLiteral("cmdCortar"));
+    item(edit, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), QStringLiteral("cmdCopiar"));
+    item(edit, "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), QStringLiteral("cmdPegar"));
+    item(edit, "&Delete", QKeySequence(Qt::Key_Delete), QString());
+    edit->addSeparator();
+    item(edit, "&Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), QString());
+
+    QMenu *search = menuBar()->addMenu(QStringLiteral("&Search"));
+    item(search, "&Find", QKeySequence(Qt::CTRL | Qt::Key_F), QString());
+    item(search, "&Replace", QKeySequence(Qt::CTRL | Qt::Key_R), QString());
+    item(search, "Find &Previous", QKeySequence(Qt::SHIFT | Qt::Key_F3), QString());
+    item(search, "Find &Next", QKeySequence(Qt::Key_F3), QString());
+    search->addSeparator();
+    item(search, "&Goto Line ...", QKeySequence(Qt::CTRL | Qt::Key_T), QString());
+
+    // Hidden in the menu bar: it serves as the grid's context menu.
+    m_queryMenu = menuBar()->addMenu(QStringLiteral("&Query"));
+    m_queryMenu->setObjectName(QStringLiteral("mnuQuery"));
+    m_queryMenu->menuAction()->setVisible(false);
+    item(m_queryMenu, "&Select All", none, QString());
+    item(m_queryMenu, "&Cancel Selection", none, QString());
+    m_queryMenu->addSeparator();
+    item(m_queryMenu, "&Copy Row", none, QString());
+    item(m_queryMenu, "&Delete Row", none, QString());
+    item(m_queryMenu, "&Print", none, QString());
+    item(m_queryMenu, "Copy Header", none, QString());
+    m_queryMenu->setEnabled(false);
+    m_queryMenu->menuAction()->setEnabled(false);
+
+    QMenu *exportMenu = menuBar()->addMenu(QStringLiteral("&Export"));
+    for (const char *caption : {"Export To .XLS", "Export To .HTML", "Export To .XML",
+                                "Export To .CSV", "Export To .TAB"})
+        item(exportMenu, caption, none, QString());
+
+    QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
+    connect(item(window, "&Cascade", none, QString()), &QAction::triggered, this,
+            [this] { arrange(&QMdiArea::cascadeSubWindows, true); });
+    connect(item(window, "&Tile Horizontal", none, QString()), &QAction::triggered, this,
+            [this] { tileHorizontally(); });
+    connect(item(window, "&Tile Vertical", none, QString()), &QAction::triggered, this,
+            [this] { tileVertically(); });
+    window->addSeparator();
+    connect(item(window, "&Organize Windows", none, QString()), &QAction::triggered, this,
+            [this] { arrange(&QMdiArea::tileSubWindows, true); });
+    connect(window, &QMenu::aboutToShow, this, [this, window] {
+        // The open sheets are listed after the fixed items.
+        const QList<QAction *> actions = window->actions();
+        for (int i = 6; i < actions.size(); ++i) {
+            window->removeAction(actions.at(i));
+            delete actions.at(i);
+        }
+        const QList<QMdiSubWindow *> subs = m_area->subWindowList();
+        if (!subs.isEmpty())
+            window->addSeparator();
+        for (QMdiSubWindow *sub : subs) {
+            QAction *a = window->addAction(sub->windowTitle());
+            a->setCheckable(true);
+            a->setChecked(sub == m_area->activeSubWindow());
+            connect(a, &QAction::triggered, m_area,
+                    [this, sub] { m_area->setActiveSubWindow(sub); });
+        }
+    });
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
+    connect(item(help, "&About Halvera - Tavolo ! ...", none, QString()), &QAction::triggered, this,
+            &FrmMain::about);
+}
+
+QAction *FrmMain::button(const QString &key) const
+{
+    return m_buttonByKey.value(key);
+}
+
+void FrmMain::runButton(const QString &key)
+{
+    if (key == QLatin1String("cmdNuevo"))
+        newQuery();
+    else if (key == QLatin1String("cmdEliminar"))
+        removeQuery();
+    else if (key == QLatin1String("cmdDetener")) {
+        if (activeSheet())
+            m_Detener = true;
+    } else if (key == QLatin1String("cmdCascade"))
+        arrange(&QMdiArea::cascadeSubWindows, true);
+    else if (key == QLatin1String("cmdTileH"))
+        tileHorizontally();
+    else if (key == QLatin1String("cmdTileV"))
+        tileVertically();
+    else if (key == QLatin1String("cmdSalir"))
+        close();
+    // The other commands belong to the sheet, the connect dialog and the runner.
+}
+
+void FrmMain::about()
+{
+    kvn::Prompt::message(this, QLatin1String(Caption), kvn::MsgButtons::OK,
+                         kvn::MsgIcon::Information);
+}
+
+void FrmMain::HabilitaMenues(bool estado)
+{
+    for (QAction *top : menuBar()->actions()) {
+        top->setEnabled(estado);
+        if (QMenu *menu = top->menu()) {
+            menu->setEnabled(estado);
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    action->setEnabled(estado);
+            }
+        }
+    }
+}
+
+void FrmMain::HabilitaBotones(bool estado)
+{
+    if (!estado) {
+        for (const char *key : TransactionKeys)
+            button(QLatin1String(key))->setData(button(QLatin1String(key))->isEnabled());
+    }
+    for (QAction *action : std::as_const(m_buttons))
+        action->setEnabled(estado);
+}
+
+void FrmMain::HabiBotones2()
+{
+    for (const char *key : TransactionKeys) {
+        QAction *action = button(QLatin1String(key));
+        action->setEnabled(action->data().toBool());
+    }
+    button(QStringLiteral("cmdQStop"))->setEnabled(false);
+    button(QStringLiteral("cmdDetener"))->setEnabled(false);
+    button(QStringLiteral("cmdSalir"))->setEnabled(true);
+}
+
+void FrmMain::SetBusy(bool on)
+{
+    // The wait cursor and the disabled commands keep a second command from starting; the mouse is
+    // not grabbed, which on X11 would lock the whole desktop rather than this program.
+    if (on) {
+        if (QApplication::overrideCursor())
+            QApplication::changeOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+    QCoreApplication::processEvents();
+}
+
+void FrmMain::beginBusyPhase()
+{
+    // Only the outermost phase remembers the transaction buttons: a nested one would remember
+    // them disabled and leave them so.
+    if (m_busyDepth++ > 0)
+        return;
+    SetBusy(true);
+    HabilitaMenues(false);
+    HabilitaBotones(false);
+}
+
+void FrmMain::endBusyPhase()
+{
+    if (m_busyDepth == 0 || --m_busyDepth > 0)
+        return;
+    HabilitaMenues(true);
+    HabilitaBotones(true);
+    HabiBotones2();
+    SetBusy(false);
+}
+
+void FrmMain::arrange(void (QMdiArea::*how)(), bool busy)
+{
+    if (busy)
+        beginBusyPhase();
+    (m_area->*how)();
+    if (busy)
+        endBusyPhase();
+}
+
+void FrmMain::tileHorizontally()
+{
+    beginBusyPhase();
+    // One above the other, each as wide as the frame.
+    const QList<QMdiSubWindow *> subs = visibleSheets();
+    const int height = subs.isEmpty() ? 0 : m_area->viewport()->height() / int(subs.size());
+    for (int i = 0; i < subs.size(); ++i) {
+        subs.at(i)->showNormal();
+        subs.at(i)->setGeometry(0, i * height, m_area->viewport()->width(), height);
+    }
+    endBusyPhase();
+}
+
+QList<QMdiSubWindow *> FrmMain::visibleSheets() const
+{
+    QList<QMdiSubWindow *> subs = m_area->subWindowList();
+    subs.removeIf([](QMdiSubWindow *sub) { return sub->isHidden(); });
+    return subs;
+}
+
+void FrmMain::tileVertically()
+{
+    // Side by side, each as tall as the frame; no busy phase.
+    const QList<QMdiSubWindow *> subs = visibleSheets();
+    const int width = subs.isEmpty() ? 0 : m_area->viewport()->width() / int(subs.size());
+    for (int i = 0; i < subs.size(); ++i) {
+        subs.at(i)->showNormal();
+        subs.at(i)->setGeometry(i * width, 0, width, m_area->viewport()->height());
+    }
+}
+
+int FrmMain::ClaimSheetSlot()
+{
+    for (int i = 0; i < m_sheetFree.size(); ++i) {
+        if (m_sheetFree.at(i)) {
+            m_sheetFree[i] = false;
+            return i + 1;
+        }
+    }
+    m_sheetFree.append(false);
+    m_sheets.append(nullptr);
+    return int(m_sheetFree.size());
+}
+
+FrmQuery *FrmMain::sheet(int number) const
+{
+    if (number < 1 || number > m_sheets.size() || m_sheetFree.at(number - 1))
+        return nullptr;
+    return m_sheets.at(number - 1);
+}
+
+FrmQuery *FrmMain::activeSheet() const
+{
+    QMdiSubWindow *sub = m_area->activeSubWindow();
+    if (!sub)
+        sub = m_area->currentSubWindow();
+    return sub ? qobject_cast<FrmQuery *>(sub->widget()) : nullptr;
+}
+
+void FrmMain::NewSheet()
+{
+    const int n = ClaimSheetSlot();
+    auto *sheetWindow = new FrmQuery(this, n);
+    m_sheets[n - 1] = sheetWindow;
+    QMdiSubWindow *sub = m_area->addSubWindow(sheetWindow);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(sheetWindow->windowTitle());
+    sheetWindow->show();
+    m_area->setActiveSubWindow(sub);
+    // Data-source choosers are refilled here once connections exist.
+}
+
+void FrmMain::SheetTemplate()
+{
+    FrmQuery *active = activeSheet();
+    if (!active)
+        return;
+    active->setSqlText(QStringLiteral(
+        "SELECT * \r\n\r\nFROM\r\n\r\nWHERE\r\n\r\nGROUP BY\r\n\r\nORDER BY\r\n\r\n"));
+    active->selectFirstDataSource();
+}
+
+void FrmMain::newQuery()
+{
+    beginBusyPhase();
+    NewSheet();
+    SheetTemplate();
+    tileHorizontally();
+    endBusyPhase();
+}
+
+void FrmMain::removeQuery()
+{
+    beginBusyPhase();
+    EliminarHojaConsulta();
+    endBusyPhase();
+}
+
+void FrmMain::EliminarHojaConsulta()
+{
+    if (FrmQuery *active = activeSheet())
+        active->unload();
+}
+
+void FrmMain::sheetUnloaded(FrmQuery *sheetWindow)
+{
+    const int n = sheetWindow->sheetNumber();
+    if (n >= 1 && n <= m_sheetFree.size()) {
+        m_sheetFree[n - 1] = true;
+        m_sheets[n - 1] = nullptr;
+    }
+    if (!Quitting)
+        tileHorizontally();
+}
+
+void FrmMain::load()
+{
+    SetBusy(true);
+    button(QStringLiteral("cmdIniTrx"))->setData(true);
+    m_sheets.clear();
+    m_sheetFree.clear();
+    settings().MdbFileList.clear();
+    settings().CriticalCommands.clear();
+    NewSheet();
+    LoadWorkspace();
+    SetBusy(false);
+}
+
+void FrmMain::LoadWorkspace()
+{
+    Settings &s = settings();
+    HabilitaMenues(false);
+    HabilitaBotones(false);
+    loadKeywords(s);
+    loadTimeout(s);
+    const int saved = savedQueryCount();
+    for (int n = 1; n <= saved; ++n) {
+        const QString text = readQueryFile(n);
+        if (text.isEmpty())
+            continue;
+        if (n >= 2)
+            NewSheet();
+        if (FrmQuery *target = n == 1 ? sheet(1) : activeSheet())
+            target->setSqlText(text);
+    }
+    loadMdbFiles(s);
+    loadCriticalCommands(s);
+    HabilitaMenues(true);
+    HabilitaBotones(true);
+    HabiBotones2();
+}
+
+void FrmMain::GrabaQuerys()
+{
+    SetBusy(true);
+    int written = 0;
+    for (int n = int(m_sheets.size()); n >= 1; --n) {
+        FrmQuery *sheetWindow = sheet(n);
+        if (!sheetWindow)
+            continue;
+        const QString text = sheetWindow->sqlText();
+        if (!text.isEmpty()) {
+            QString error;
+            if (!writeQueryFile(written + 1, text, &error)) {
+                // The program is closing: say so rather than lose the sheet's text silently.
+                kvn::Prompt::message(this, QStringLiteral("GrabaQuerys : %1").arg(error),
+                                     kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+            } else {
+                ++written;
+            }
+        }
+        sheetWindow->unload();
+    }
+    saveSettingsLists(settings(), written);
+    SetBusy(false);
+}
+
+void FrmMain::closeEvent(QCloseEvent *event)
+{
+    QAction *exit = button(QStringLiteral("cmdSalir"));
+    if (!exit->isEnabled() || !AskYesNo(this, QStringLiteral("Are you sure to quit"))) {
+        event->ignore();
+        return;
+    }
+    QCoreApplication::processEvents();
+    Quitting = true;
+    GrabaQuerys();
+    QCoreApplication::processEvents();
+    event->accept();
+}
+
+} // namespace tavolo

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+namespace tavolo {
+
+class FrmQuery;
+
+/**
+ * The workbench's main window: a frame of query sheets with the menus, the toolbar, the busy
+ * phase that locks the commands while one works, and the numbering of the sheets.
+ */
+class FrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit FrmMain(QWidget *parent = nullptr);
+    ~FrmMain() override;
+
+    /** Runs the window's load: the first sheet, the settings file, the saved sheets. */
+    void load();
+
+    void HabilitaMenues(bool estado);
+    void HabilitaBotones(bool estado);
+    void HabiBotones2();
+    /** Wait cursor on or off; lets pending events run once. */
+    void SetBusy(bool on);
+    /** Locks the commands for a piece of work; phases nest, only the outermost one counts. */
+    void beginBusyPhase();
+    void endBusyPhase();
+
+    int ClaimSheetSlot();
+    void NewSheet();
+    void SheetTemplate();
+    void EliminarHojaConsulta();
+    void LoadWorkspace();
+    /** Saves the open sheets and the settings lists and closes every sheet. */
+    void GrabaQuerys();
+
+    /** The toolbar button (action) with key @p key, or nullptr. */
+    QAction *button(const QString &key) const;
+    QMenu *queryMenu() const { return m_queryMenu; }
+    QMdiArea *mdiArea() const { return m_area; }
+
+    FrmQuery *activeSheet() const;
+    /** Sheet @p number, or nullptr when that number is free. */
+    FrmQuery *sheet(int number) const;
+    /** Upper bound of the sheet table (the largest number of sheets open at one time). */
+    int sheetSlotCount() const { return int(m_sheetFree.size()); }
+    /** Called by a sheet as it unloads: frees its number and tiles the others. */
+    void sheetUnloaded(FrmQuery *sheet);
+
+    bool m_Detener = false;
+    bool m_Cancelar = false;
+    bool m_Ejecutando = false;
+    bool Quitting = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void runButton(const QString &key);
+    void newQuery();
+    void removeQuery();
+    void arrange(void (QMdiArea::*how)(), bool busy);
+    void tileHorizontally();
+    void tileVertically();
+    QList<QMdiSubWindow *> visibleSheets() const;
+    void about();
+    QAction *addButton(const QString &key, const QString &tip, const QString &icon, int fallback);
+
+    QMdiArea *m_area = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QMenu *m_queryMenu = nullptr;
+    QList<QAction *> m_buttons;
+    QHash<QString, QAction *> m_buttonByKey;
+    QList<QPointer<FrmQuery>> m_sheets; // index 0 is sheet 1
+    QList<bool> m_sheetFree;
+    int m_busyDepth = 0;
+};
+
+/** A Yes/No question with No as the default. @return true for Yes. */
+bool AskYesNo(QWidget *parent, const QString &prompt);
+
+} // namespace tavolo

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace tavolo {
+
+/** An entry of the keyword colour table. */
+struct SqlKeyword
+{
+    qint32 Colour = 0;
+    QString Keyword;
+};
+
+/** A statement beginning that asks for confirmation (or not) before it runs. */
+struct CriticalCommand
+{
+    QString Command;
+    bool Confirm = true;
+};
+
+/** The settings the workbench keeps in memory for the whole session. */
+struct Settings
+{
+    QString EditorFontName;
+    int EditorFontSize = 10;
+    qint32 EditorBackColour = 16777215;
+    qint32 EditorTextColour = 8388608;
+    QString HistoryFolder;
+    int HistoryLimit = 100;
+    QString QueryTimeout = QStringLiteral("0");
+    QList<SqlKeyword> SqlKeywords;
+    QList<CriticalCommand> CriticalCommands;
+    /** Access database files known to the connect dialog. */
+    QStringList MdbFileList;
+};
+
+/** The process-wide settings. */
+Settings &settings();
+
+/** The settings file's name, in the program folder. */
+inline QString settingsFileName()
+{
+    return QStringLiteral("TAVOLO.INI");
+}
+
+/** Where the workbench keeps its files: its own folder, the user's configuration folder when
+ *  that cannot be written, or $TAVOLO_HOME. Ends in "/". */
+QString programFolder();
+
+/** One value of @p fileName in the program folder, trimmed; empty when missing. Read whole. */
+QString ReadSetting(const QString &section, const QString &key, const QString &fileName);
+/** Writes one value (text or number) to @p fileName in the program folder. */
+bool WriteSetting(const QString &fileName, const QString &section, const QString &key,
+                  const QVariant &value);
+
+/** The editor and history values read before the main window shows. */
+void readStartupSettings(Settings &s);
+/** Keyword table; writes the twelve defaults when the count is missing or empty. */
+void loadKeywords(Settings &s);
+void loadTimeout(Settings &s);
+void loadMdbFiles(Settings &s);
+/** Critical commands; writes the four defaults while the count is not above 0. */
+void loadCriticalCommands(Settings &s);
+/** Number of query files saved at the last exit ("nquerys"; empty counts as 0). */
+int savedQueryCount();
+/** The text of query file @p n, or an empty text when it is missing or unreadable. */
+QString readQueryFile(int n);
+/** Saves query file @p n; the earlier file is replaced only once the new one is complete. */
+bool writeQueryFile(int n, const QString &text, QString *error = nullptr);
+/** Writes the query count, the Access file list and the critical commands back. */
+void saveSettingsLists(const Settings &s, int queryFiles);
+
+/** Every carriage return and every line feed becomes one space. */
+QString StripLineBreaks(const QString &text);
+
+} // namespace tavolo

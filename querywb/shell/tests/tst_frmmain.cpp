@@ -1,0 +1,224 @@
+#include "frmmain.h"
+#include "frmquery.h"
+#include "tavolosettings.h"
+
+#include "kvnprompt.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavolo;
+
+class tst_FrmMain : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void sheetNumbering();
+    void savedSheetsReopen_data();
+    void savedSheetsReopen();
+    void busyPhaseKeepsTransactionButtons();
+    void exitRefusedWhileRunning();
+    void exitDeclined();
+    void exitSavesSheets();
+
+private:
+    void start();
+    void writeFile(const QString &name, const QByteArray &content);
+    QStringList captions() const;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<FrmMain> m_main;
+    kvn::ScriptedPromptBackend *m_prompts = nullptr;
+};
+
+void tst_FrmMain::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("TAVOLO_HOME", m_home->path().toLocal8Bit());
+    settings() = Settings();
+    m_prompts = kvn::Prompt::useScripted();
+    kvn::Prompt::clearHistory();
+}
+
+void tst_FrmMain::cleanup()
+{
+    if (m_main)
+        m_main->Quitting = true; // closing the fixture is no exit
+    m_main.reset();
+}
+
+void tst_FrmMain::start()
+{
+    readStartupSettings(settings());
+    m_main = std::make_unique<FrmMain>();
+    m_main->show();
+    m_main->load();
+}
+
+void tst_FrmMain::writeFile(const QString &name, const QByteArray &content)
+{
+    QFile f(m_home->filePath(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QStringList tst_FrmMain::captions() const
+{
+    QStringList list;
+    for (QMdiSubWindow *sub : m_main->mdiArea()->subWindowList()) {
+        if (!sub->isHidden())
+            list.append(sub->widget()->windowTitle() + QLatin1Char('/') +
+                        sub->widget()->property("Tag").toString());
+    }
+    list.sort();
+    return list;
+}
+
+void tst_FrmMain::sheetNumbering()
+{
+    start();
+    QCOMPARE(m_main->windowTitle(), QStringLiteral("Halvera! - Tavolo!"));
+    QCOMPARE(captions(), QStringList{QStringLiteral("Query : 1/q1")});
+    m_main->button(QStringLiteral("cmdNuevo"))->trigger();
+    m_main->button(QStringLiteral("cmdNuevo"))->trigger();
+    QCOMPARE(m_main->activeSheet()->sqlText(),
+             QStringLiteral("SELECT * \n\nFROM\n\nWHERE\n\nGROUP BY\n\nORDER BY\n\n"));
+
+    // Close sheet 2 of 3: the next sheet takes 2, the one after it 4.
+    m_main->mdiArea()->setActiveSubWindow(
+        qobject_cast<QMdiSubWindow *>(m_main->sheet(2)->parentWidget()));
+    m_main->button(QStringLiteral("cmdEliminar"))->trigger();
+    QVERIFY(!m_main->sheet(2));
+    QCOMPARE(captions(),
+             (QStringList{QStringLiteral("Query : 1/q1"), QStringLiteral("Query : 3/q3")}));
+    m_main->button(QStringLiteral("cmdNuevo"))->trigger();
+    QCOMPARE(m_main->activeSheet()->sheetNumber(), 2);
+    m_main->button(QStringLiteral("cmdNuevo"))->trigger();
+    QCOMPARE(m_main->activeSheet()->sheetNumber(), 4);
+    QCOMPARE(m_main->sheetSlotCount(), 4);
+}
+
+void tst_FrmMain::savedSheetsReopen_data()
+{
+    QTest::addColumn<QByteArray>("nquerys");
+    QTest::addColumn<QStringList>("files");  // query1.sql, query2.sql, ...; "-" for a missing file
+    QTest::addColumn<QStringList>("sheets"); // texts of the open sheets, by number
+
+    QTest::newRow("no saved sheets") << QByteArray("") << QStringList() << QStringList{QString()};
+    QTest::newRow("first empty, second with text")
+        << QByteArray("2") << QStringList{QString(), QStringLiteral("SELECT 2")}
+        << QStringList{QString(), QStringLiteral("SELECT 2")};
+    QTest::newRow("missing file skipped")
+        << QByteArray("3")
+        << QStringList{QStringLiteral("A"), QStringLiteral("-"), QStringLiteral("C")}
+        << QStringList{QStringLiteral("A"), QStringLiteral("C")};
+    QTest::newRow("files beyond the count ignored")
+        << QByteArray("1") << QStringList{QStringLiteral("A"), QStringLiteral("B")}
+        << QStringList{QStringLiteral("A")};
+}
+
+void tst_FrmMain::savedSheetsReopen()
+{
+    QFETCH(QByteArray, nquerys);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, sheets);
+    writeFile(QStringLiteral("TAVOLO.INI"), "[Querys]\r\nnquerys=" + nquerys + "\r\n");
+    for (int i = 0; i < files.size(); ++i) {
+        if (files.at(i) != QLatin1String("-"))
+            writeFile(QStringLiteral("query%1.sql").arg(i + 1), files.at(i).toUtf8());
+    }
+    start();
+    QStringList texts;
+    for (int n = 1; n <= m_main->sheetSlotCount(); ++n)
+        texts.append(m_main->sheet(n) ? m_main->sheet(n)->sqlText() : QStringLiteral("<free>"));
+    QCOMPARE(texts, sheets);
+}
+
+void tst_FrmMain::busyPhaseKeepsTransactionButtons()
+{
+    start();
+    QAction *begin = m_main->button(QStringLiteral("cmdIniTrx"));
+    QAction *commit = m_main->button(QStringLiteral("cmdFinTrx"));
+    QAction *rollback = m_main->button(QStringLiteral("cmdRollTrx"));
+    QVERIFY(begin->isEnabled());
+    QVERIFY(!commit->isEnabled() && !rollback->isEnabled());
+    QVERIFY(!m_main->button(QStringLiteral("cmdQStop"))->isEnabled());
+
+    // As during a transaction: begin off, the other two on.
+    begin->setEnabled(false);
+    commit->setEnabled(true);
+    rollback->setEnabled(true);
+    // New Query tiles the sheets in a phase of its own inside its phase.
+    m_main->button(QStringLiteral("cmdNuevo"))->trigger();
+    QVERIFY(!begin->isEnabled());
+    QVERIFY(commit->isEnabled() && rollback->isEnabled());
+    m_main->button(QStringLiteral("cmdCascade"))->trigger();
+    m_main->button(QStringLiteral("cmdTileV"))->trigger();
+    QVERIFY(!begin->isEnabled());
+    QVERIFY(commit->isEnabled() && rollback->isEnabled());
+    QVERIFY(!m_main->button(QStringLiteral("cmdQStop"))->isEnabled());
+    QVERIFY(!m_main->button(QStringLiteral("cmdDetener"))->isEnabled());
+    QVERIFY(m_main->button(QStringLiteral("cmdSalir"))->isEnabled());
+    QVERIFY(m_main->button(QStringLiteral("cmdNuevo"))->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_FrmMain::exitRefusedWhileRunning()
+{
+    start();
+    m_main->button(QStringLiteral("cmdSalir"))->setEnabled(false);
+    QVERIFY(!m_main->close());
+    QVERIFY(kvn::Prompt::history().isEmpty()); // refused without a question
+    QVERIFY(m_main->isVisible());
+}
+
+void tst_FrmMain::exitDeclined()
+{
+    start();
+    m_main->activeSheet()->setSqlText(QStringLiteral("SELECT 1"));
+    m_prompts->queueAnswer(QStringLiteral("No"));
+    QVERIFY(!m_main->close());
+    const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
+    QCOMPARE(prompts.size(), 1);
+    QCOMPARE(prompts.at(0).text, QStringLiteral("Are you sure to quit"));
+    QCOMPARE(prompts.at(0).icon, QStringLiteral("question"));
+    QCOMPARE(prompts.at(0).defaultAnswer, QStringLiteral("No"));
+    QVERIFY(m_main->sheet(1));
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("query1.sql"))));
+    QCOMPARE(tavolo::ReadSetting(QStringLiteral("Querys"), QStringLiteral("nquerys"),
+                                 settingsFileName()),
+             QString());
+}
+
+void tst_FrmMain::exitSavesSheets()
+{
+    start();
+    m_main->activeSheet()->setSqlText(QStringLiteral("first"));
+    m_main->NewSheet();
+    m_main->NewSheet();
+    m_main->sheet(3)->setSqlText(QStringLiteral("third"));
+    m_prompts->queueAnswer(QStringLiteral("Yes"));
+    QVERIFY(m_main->close());
+    // The highest sheet with text comes first; the empty middle sheet writes nothing.
+    QFile q1(m_home->filePath(QStringLiteral("query1.sql")));
+    QFile q2(m_home->filePath(QStringLiteral("query2.sql")));
+    QVERIFY(q1.open(QIODevice::ReadOnly) && q2.open(QIODevice::ReadOnly));
+    QCOMPARE(q1.readAll(), QByteArray("third"));
+    QCOMPARE(q2.readAll(), QByteArray("first"));
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("query3.sql"))));
+    QCOMPARE(tavolo::ReadSetting(QStringLiteral("Querys"), QStringLiteral("nquerys"),
+                                 settingsFileName()),
+             QStringLiteral("2"));
+    QCOMPARE(tavolo::ReadSetting(QStringLiteral("Comandos"), QStringLiteral("ncomandos"),
+                                 settingsFileName()),
+             QStringLiteral("4"));
+}
+
+QTEST_MAIN(tst_FrmMain)
+#include "tst_frmmain.moc"
