@@ -30,7 +30,8 @@ QString sectionName(const QByteArray &line)
         return QString();
     const int close = line.indexOf(']');
     const QByteArray name = close < 0 ? line.mid(1) : line.mid(1, close - 1);
-    return QString::fromUtf8(name.trimmed());
+    // Decode before trimming: the decoder drops a byte-order mark, which may leave a space.
+    return QString::fromUtf8(name).trimmed();
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -86,7 +87,7 @@ int ProfileDocument::findKey(int sectionLine, const QString &key) const
         const int eq = line.indexOf('=');
         if (eq < 0 || isComment(line))
             continue;
-        if (sameName(QString::fromUtf8(line.left(eq).trimmed()), wanted))
+        if (sameName(QString::fromUtf8(line.left(eq)).trimmed(), wanted))
             return i;
     }
     return -1;
@@ -105,7 +106,7 @@ QString ProfileDocument::value(const QString &section, const QString &key, bool 
     if (found)
         *found = true;
     const QByteArray line = logicalLine(m_lines.at(k), false);
-    return QString::fromUtf8(line.mid(line.indexOf('=') + 1).trimmed());
+    return QString::fromUtf8(line.mid(line.indexOf('=') + 1)).trimmed();
 }
 
 bool ProfileDocument::setValue(const QString &section, const QString &key, const QString &value)

@@ -73,6 +73,8 @@ void tst_Profile::read_data()
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nk=v\r\n") << "A"
                                      << "k"
                                      << "v";
+    QTest::newRow("byte-order mark inside a section header")
+        << QByteArray("[A]\nk=1\n[\xEF\xBB\xBF B]\nk=2\n") << "B" << "k" << "2";
     QTest::newRow("value holding =") << QByteArray("[A]\nk=a=b\n") << "A"
                                      << "k"
                                      << "a=b";
