@@ -1,13 +1,18 @@
+#include "frminfo.h"
 #include "frmmain.h"
 #include "frmquery.h"
+#include "frmstop.h"
+#include "frmvisor.h"
 #include "tavolosettings.h"
 
 #include "kvnprompt.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +32,7 @@ private Q_SLOTS:
     void exitRefusedWhileRunning();
     void exitDeclined();
     void exitSavesSheets();
+    void auxiliaryWindows();
 
 private:
     void start();
@@ -218,6 +224,34 @@ void tst_FrmMain::exitSavesSheets()
     QCOMPARE(tavolo::ReadSetting(QStringLiteral("Comandos"), QStringLiteral("ncomandos"),
                                  settingsFileName()),
              QStringLiteral("4"));
+}
+
+void tst_FrmMain::auxiliaryWindows()
+{
+    start();
+    FrmStop *stop = FrmStop::instance(m_main.get());
+    QCOMPARE(FrmStop::instance(m_main.get()), stop); // one instance
+    stop->show();
+    stop->setRowCount(1234);
+    QCOMPARE(stop->findChild<QLabel *>(QStringLiteral("lblRegistros"))->text(),
+             QStringLiteral("1234"));
+    QVERIFY(!m_main->m_Detener);
+    stop->findChild<QPushButton *>(QStringLiteral("cmdStop"))->click();
+    QVERIFY(m_main->m_Detener);
+    QPointer<FrmStop> released(stop);
+    FrmStop::release();
+    QTRY_VERIFY(!released);
+
+    FrmInfo *info = FrmInfo::instance(m_main.get());
+    QCOMPARE(info->text(), QStringLiteral("Loading DataSource Information. Please Wait ..."));
+    QCOMPARE(info->palette().color(QPalette::Window), QColor(0, 0, 192));
+    QPointer<FrmInfo> banner(info);
+    FrmInfo::release();
+    QTRY_VERIFY(!banner);
+
+    FrmVisor visor(QStringLiteral("line 1\nline 2"), m_main.get());
+    QCOMPARE(visor.windowTitle(), QStringLiteral("Quick Info"));
+    QCOMPARE(visor.value(), QStringLiteral("line 1\nline 2"));
 }
 
 QTEST_MAIN(tst_FrmMain)

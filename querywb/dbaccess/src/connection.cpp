@@ -1,0 +1,239 @@
+#include "connection.h"
+#include "connection_p.h"
+
+#include "recordset.h"
+#include "recordset_p.h"
+
+namespace DbAccess {
+
+std::shared_ptr<Odbc::Dbc> ConnectionPrivate::handle(DbError *failure)
+{
+    if (!dbc) {
+        *failure = DbError(DbError::NotOpen, QStringLiteral("The connection is not open."));
+        return nullptr;
+    }
+    if (dbc->abandoned) {
+        // A statement that would not stop still holds the old handle; it is released when
+        // that statement ends. An open transaction went with it.
+        std::shared_ptr<Odbc::Dbc> fresh = Odbc::Dbc::connect(resolved, connectionTimeout, failure);
+        if (!fresh)
+            return nullptr;
+        dbc = std::move(fresh);
+        inTransaction = false;
+    }
+    return dbc;
+}
+
+Connection::Connection(QObject *parent) : QObject(parent), d(std::make_unique<ConnectionPrivate>())
+{
+}
+
+Connection::~Connection() = default;
+
+int Connection::ConnectionTimeout() const
+{
+    return d->connectionTimeout;
+}
+
+void Connection::setConnectionTimeout(int seconds)
+{
+    d->connectionTimeout = std::max(0, seconds);
+}
+
+QString Connection::ConnectionString() const
+{
+    return d->connectionString;
+}
+
+void Connection::setConnectionString(const QString &connectionString)
+{
+    d->connectionString = connectionString;
+}
+
+int Connection::CommandTimeout() const
+{
+    return d->commandTimeout;
+}
+
+void Connection::setCommandTimeout(int seconds)
+{
+    d->commandTimeout = std::max(0, seconds);
+}
+
+bool Connection::Open(const QString &connectionString, const QString &user, const QString &password,
+                      int options)
+{
+    Q_UNUSED(options)
+    d->error = DbError();
+    if (d->dbc) {
+        d->error = DbError(DbError::Busy, QStringLiteral("The connection is already open."));
+        return false;
+    }
+    if (!connectionString.isEmpty())
+        d->connectionString = connectionString;
+    const QString resolved =
+        Odbc::resolveConnectionString(d->connectionString, user, password, &d->error);
+    if (resolved.isEmpty())
+        return false;
+    d->dbc = Odbc::Dbc::connect(resolved, d->connectionTimeout, &d->error);
+    if (!d->dbc)
+        return false;
+    d->resolved = resolved;
+    d->inTransaction = false;
+    return true;
+}
+
+int Connection::State() const
+{
+    return d->dbc ? StateOpen : StateClosed;
+}
+
+void Connection::Close()
+{
+    // Record sets still reading keep the handle until they end; it is disconnected then.
+    d->dbc.reset();
+    d->resolved.clear();
+    d->inTransaction = false;
+}
+
+std::unique_ptr<Recordset> Connection::OpenSchema(int schema, const QStringList &restrictions)
+{
+    d->error = DbError();
+    StatementRun::ExecuteFunction execute;
+    QHash<QString, QString> renames;
+    if (schema == SchemaTables) {
+        QStringList args = restrictions.mid(0, 4);
+        while (args.size() < 4)
+            args << QString();
+        execute = [args](SQLHSTMT stmt) {
+            const auto arg = [&args](int i) {
+                return args[i].isEmpty() ? nullptr : const_cast<SQLWCHAR *>(Odbc::wide(args[i]));
+            };
+            const auto len = [&args](int i) {
+                return SQLSMALLINT(args[i].isEmpty() ? 0 : SQL_NTS);
+            };
+            return SQLTablesW(stmt, arg(0), len(0), arg(1), len(1), arg(2), len(2), arg(3), len(3));
+        };
+        renames = {{QStringLiteral("TABLE_CAT"), QStringLiteral("TABLE_CATALOG")},
+                   {QStringLiteral("TABLE_SCHEM"), QStringLiteral("TABLE_SCHEMA")},
+                   {QStringLiteral("REMARKS"), QStringLiteral("DESCRIPTION")}};
+    } else if (schema == SchemaProcedures) {
+        execute = [](SQLHSTMT stmt) {
+            return SQLProceduresW(stmt, nullptr, 0, nullptr, 0, nullptr, 0);
+        };
+        renames = {{QStringLiteral("PROCEDURE_CAT"), QStringLiteral("PROCEDURE_CATALOG")},
+                   {QStringLiteral("PROCEDURE_SCHEM"), QStringLiteral("PROCEDURE_SCHEMA")},
+                   {QStringLiteral("REMARKS"), QStringLiteral("DESCRIPTION")}};
+    } else {
+        d->error =
+            DbError(DbError::Schema, QStringLiteral("Schema %1 is not supported.").arg(schema));
+        return nullptr;
+    }
+    auto recordset = std::make_unique<Recordset>();
+    if (!recordset->d->start(this, std::move(execute), QString(), renames)) {
+        d->error = recordset->d->error;
+        return nullptr;
+    }
+    recordset->d->run->waitForExecution();
+    if (recordset->State() != Recordset::StateOpen) {
+        d->error = recordset->lastError();
+        if (!d->error.isError())
+            d->error = DbError(DbError::Schema, QStringLiteral("The driver gave no schema rows."));
+        return nullptr;
+    }
+    return recordset;
+}
+
+namespace {
+
+bool setAutocommit(SQLHDBC dbc, bool on)
+{
+    return SQL_SUCCEEDED(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT,
+                                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(
+                                                on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                                            SQL_IS_UINTEGER));
+}
+
+} // namespace
+
+bool Connection::BeginTrans()
+{
+    d->error = DbError();
+    const std::shared_ptr<Odbc::Dbc> dbc = d->handle(&d->error);
+    if (!dbc)
+        return false;
+    if (!setAutocommit(dbc->handle(), false)) {
+        d->error = Odbc::diagnostics(SQL_HANDLE_DBC, dbc->handle(), DbError::Transaction,
+                                     dbc->driverName());
+        return false;
+    }
+    d->inTransaction = true;
+    return true;
+}
+
+static bool endTransaction(ConnectionPrivate *d, SQLSMALLINT completion)
+{
+    d->error = DbError();
+    const std::shared_ptr<Odbc::Dbc> dbc = d->handle(&d->error);
+    if (!dbc)
+        return false;
+    if (!d->inTransaction) {
+        d->error = DbError(DbError::Transaction, QStringLiteral("No transaction is open."),
+                           dbc->driverName());
+        return false;
+    }
+    bool ok = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc->handle(), completion));
+    if (!ok)
+        d->error = Odbc::diagnostics(SQL_HANDLE_DBC, dbc->handle(), DbError::Transaction,
+                                     dbc->driverName());
+    // Back to autocommit even when ending failed, so later statements are not held open.
+    if (!setAutocommit(dbc->handle(), true) && ok) {
+        d->error = Odbc::diagnostics(SQL_HANDLE_DBC, dbc->handle(), DbError::Transaction,
+                                     dbc->driverName());
+        ok = false;
+    }
+    d->inTransaction = false;
+    return ok;
+}
+
+bool Connection::CommitTrans()
+{
+    return endTransaction(d.get(), SQL_COMMIT);
+}
+
+bool Connection::RollbackTrans()
+{
+    return endTransaction(d.get(), SQL_ROLLBACK);
+}
+
+std::unique_ptr<Recordset> Connection::Execute(const QString &sql, qint64 *recordsAffected,
+                                               int options)
+{
+    Q_UNUSED(options)
+    d->error = DbError();
+    if (recordsAffected)
+        *recordsAffected = -1;
+    auto recordset = std::make_unique<Recordset>();
+    if (!recordset->Open(sql, this, Recordset::OpenForwardOnly, Recordset::LockReadOnly,
+                         Recordset::CmdText)) {
+        d->error = recordset->lastError();
+        return nullptr;
+    }
+    if (recordset->State() == Recordset::StateOpen)
+        return recordset;
+    if (recordsAffected)
+        *recordsAffected = recordset->recordsAffected();
+    return nullptr;
+}
+
+DbError Connection::lastError() const
+{
+    return d->error;
+}
+
+QString Connection::driverName() const
+{
+    return d->dbc ? d->dbc->driverName() : QString();
+}
+
+} // namespace DbAccess

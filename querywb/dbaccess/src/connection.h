@@ -1,0 +1,82 @@
+#pragma once
+
+#include "dberror.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace DbAccess {
+
+class ConnectionPrivate;
+class Recordset;
+
+// A connection to an ODBC data source.
+//
+// The connection string is either a bare data-source name, or a full ODBC connection string
+// ("DRIVER=SQLite3;Database=/path/db.sqlite") given to SQLDriverConnect as it is, or
+// "Provider=Microsoft.Jet.OLEDB.3.51;..." / "...4.0;..." with a "Data Source=" path. Drivers that
+// would otherwise read a whole result into memory before the first row are asked to stream
+// (SQLite3: StepAPI=1; psqlODBC: UseDeclareFetch=1;Fetch=1000) unless the string or the data
+// source sets that key itself. User names and passwords go to the driver and nowhere else.
+//
+// Calls return false on failure; lastError() then tells why.
+class Connection : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum ObjectState : int { StateClosed = 0, StateOpen = 1 };
+    enum Schema : int { SchemaProcedures = 16, SchemaTables = 20 };
+
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    int ConnectionTimeout() const;
+    void setConnectionTimeout(int seconds); // 0: no limit while opening
+    QString ConnectionString() const;
+    void setConnectionString(const QString &connectionString);
+    int CommandTimeout() const;
+    void setCommandTimeout(int seconds); // 0: no limit for each statement
+
+    // An empty connectionString opens the one set before. options is accepted and ignored.
+    bool Open(const QString &connectionString = QString(), const QString &user = QString(),
+              const QString &password = QString(), int options = -1);
+    int State() const;
+    void Close();
+
+    // SchemaTables with restrictions {catalog, schema, table, type} (empty = any), or
+    // SchemaProcedures. The record set has the columns TABLE_NAME (PROCEDURE_NAME), TABLE_TYPE
+    // and DESCRIPTION, among others; DESCRIPTION may be null.
+    std::unique_ptr<Recordset> OpenSchema(int schema,
+                                          const QStringList &restrictions = QStringList());
+
+    bool BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+
+    // Runs sql and waits for it. Returns the record set (open) when the statement gives rows,
+    // otherwise nullptr with recordsAffected set (-1 when unknown); on failure nullptr and
+    // lastError().isError().
+    std::unique_ptr<Recordset> Execute(const QString &sql, qint64 *recordsAffected = nullptr,
+                                       int options = -1);
+
+    DbError lastError() const;
+    // The driver's own name (SQL_DRIVER_NAME), empty while closed.
+    QString driverName() const;
+
+Q_SIGNALS:
+    // Before a statement is sent.
+    void WillExecute(const QString &source);
+    // When a statement has executed (for an asynchronous record set: when its first rows are
+    // ready or it ended); error.Number() is 0 on success. Delivered on the connection's thread.
+    void ExecuteComplete(qint64 recordsAffected, const DbAccess::DbError &error);
+
+private:
+    friend class RecordsetPrivate;
+    std::unique_ptr<ConnectionPrivate> d;
+};
+
+} // namespace DbAccess

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "connection.h"
+#include "odbc_p.h"
+
+namespace DbAccess {
+
+class ConnectionPrivate
+{
+public:
+    // The open handle, replaced first when a statement had to be abandoned on it.
+    std::shared_ptr<Odbc::Dbc> handle(DbError *error);
+
+    std::shared_ptr<Odbc::Dbc> dbc;
+    QString connectionString;
+    QString resolved; // may hold a password: kept in memory only, never shown
+    int connectionTimeout = 15;
+    int commandTimeout = 30;
+    bool inTransaction = false;
+    DbError error;
+};
+
+} // namespace DbAccess

@@ -1,0 +1,36 @@
+#include "dberror.h"
+
+#include <QRegularExpression>
+
+namespace DbAccess {
+
+DbError::DbError(Kind kind, const QString &description, const QString &source,
+                 const QString &sqlState, int nativeError)
+    : m_kind(kind), m_description(maskSecrets(description)), m_source(source), m_sqlState(sqlState),
+      m_nativeError(nativeError)
+{
+}
+
+int DbError::Number() const
+{
+    return m_nativeError != 0 ? m_nativeError : int(m_kind);
+}
+
+QString DbError::operationMessage(const QString &operation) const
+{
+    return operation + QLatin1String(" : ") + QString::number(Number()) + QLatin1Char(' ') +
+           m_description;
+}
+
+QString DbError::maskSecrets(const QString &text)
+{
+    // A value runs to the next ';', or is a {braced} value in which '}}' stands for '}'.
+    static const QRegularExpression secret(
+        QStringLiteral(R"((\b(?:PWD|PASSWORD)\s*=\s*)(\{(?:[^}]|\}\})*\}?|[^;]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString masked = text;
+    masked.replace(secret, QStringLiteral("\\1***"));
+    return masked;
+}
+
+} // namespace DbAccess

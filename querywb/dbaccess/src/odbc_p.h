@@ -1,0 +1,76 @@
+#pragma once
+
+// ODBC plumbing shared by the classes of the layer; never included by a public header.
+
+#include "dberror.h"
+
+#include <QString>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <atomic>
+#include <memory>
+
+namespace DbAccess::Odbc {
+
+// The process-wide environment handle, alive while any connection handle needs it.
+class Env
+{
+public:
+    static std::shared_ptr<Env> instance();
+    ~Env();
+    SQLHENV handle() const { return m_env; }
+
+private:
+    Env() = default;
+    SQLHENV m_env = SQL_NULL_HENV;
+};
+
+// One connected ODBC connection handle. It is shared by the Connection and the statement runs
+// started on it, so a statement abandoned after a cancel keeps its handle alive until it ends;
+// the handle is disconnected when the last holder lets go.
+class Dbc
+{
+public:
+    // Connects with SQLDriverConnect; on failure returns nullptr and sets error.
+    static std::shared_ptr<Dbc> connect(const QString &connectionString, int loginTimeout,
+                                        DbError *error);
+    ~Dbc();
+
+    SQLHDBC handle() const { return m_dbc; }
+    QString driverName() const { return m_driverName; }
+
+    // Set when a statement could not be stopped: the handle is left to that statement and the
+    // Connection opens a new one before its next use.
+    std::atomic<bool> abandoned{false};
+
+private:
+    Dbc() = default;
+    std::shared_ptr<Env> m_env;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+    QString m_driverName;
+};
+
+// The diagnostic records of a handle as one error.
+DbError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, DbError::Kind kind,
+                    const QString &source);
+
+inline const SQLWCHAR *wide(const QString &text)
+{
+    return reinterpret_cast<const SQLWCHAR *>(text.utf16());
+}
+QString fromWide(const SQLWCHAR *text, qsizetype bytes);
+
+// The connection string given to SQLDriverConnect for what the user wrote: a bare name becomes
+// DSN=name, streaming keys are added for drivers that would read whole results into memory,
+// the Access provider strings are resolved, and a user name and password are appended.
+// On failure returns an empty string and sets error.
+QString resolveConnectionString(const QString &userString, const QString &user,
+                                const QString &password, DbError *error);
+
+// The type number of the result loader for an ODBC SQL type.
+int typeNumber(SQLSMALLINT sqlType, bool isUnsigned);
+
+} // namespace DbAccess::Odbc

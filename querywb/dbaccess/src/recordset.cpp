@@ -1,0 +1,271 @@
+#include "recordset.h"
+#include "recordset_p.h"
+
+#include "connection.h"
+#include "connection_p.h"
+
+#include <cstring>
+
+namespace DbAccess {
+
+namespace {
+constexpr auto kCancelWait = std::chrono::milliseconds(2500);
+}
+
+RecordsetPrivate::~RecordsetPrivate()
+{
+    stop(true);
+}
+
+bool RecordsetPrivate::start(Connection *conn, StatementRun::ExecuteFunction execute,
+                             const QString &text, const QHash<QString, QString> &renames)
+{
+    stop(true);
+    settled = false;
+    open = false;
+    current.reset();
+    row = 0;
+    recordsAffected = -1;
+    error = DbError();
+    connection = conn;
+    source = text;
+    if (!conn || conn->State() == Connection::StateClosed) {
+        error = DbError(DbError::NotOpen, QStringLiteral("The connection is not open."));
+        return false;
+    }
+    std::shared_ptr<Odbc::Dbc> dbc = conn->d->handle(&error);
+    if (!dbc)
+        return false;
+    Q_EMIT conn->WillExecute(text);
+    run = StatementRun::create(std::move(dbc), std::move(execute), conn->CommandTimeout(), &error);
+    if (!run)
+        return false;
+    run->renames = renames;
+    worker = std::thread([r = run] { r->work(); });
+    if (run->timeoutSeconds > 0)
+        watchdog = std::thread([r = run] { r->watch(); });
+    return true;
+}
+
+void RecordsetPrivate::settle()
+{
+    if (settled || !run)
+        return;
+    bool workerEnded = false;
+    {
+        std::lock_guard lock(run->mutex);
+        if (!run->executed)
+            return;
+        settled = true;
+        workerEnded = run->workerDone;
+        if (run->error.isError() && run->ready.empty()) {
+            error = run->error;
+        } else if (run->hasRowSet) {
+            open = true;
+            if (!run->ready.empty()) {
+                current = std::move(run->ready.front());
+                run->ready.pop_front();
+                run->changed.notify_all();
+            }
+        } else {
+            recordsAffected = run->rowCount;
+        }
+    }
+    if (!open) {
+        releaseThreads(workerEnded);
+        run.reset();
+    }
+    if (connection)
+        Q_EMIT connection->ExecuteComplete(recordsAffected, error);
+}
+
+void RecordsetPrivate::stop(bool cancel)
+{
+    if (!run)
+        return;
+    bool ended = run->waitForWorker(std::chrono::milliseconds(0));
+    if (!ended) {
+        if (cancel)
+            run->requestCancel();
+        ended = run->waitForWorker(kCancelWait);
+        if (!ended)
+            run->dbc->abandoned = true; // the statement ends on its own; the handle is replaced
+    }
+    releaseThreads(ended);
+    run.reset();
+    current.reset();
+    open = false;
+}
+
+void RecordsetPrivate::releaseThreads(bool workerEnded)
+{
+    for (std::thread *thread : {&worker, &watchdog}) {
+        if (!thread->joinable())
+            continue;
+        if (workerEnded)
+            thread->join();
+        else
+            thread->detach(); // it holds its own reference to the run
+    }
+}
+
+int RecordsetPrivate::columnIndex(const QString &name) const
+{
+    if (!run)
+        return -1;
+    for (size_t c = 0; c < run->columns.size(); ++c) {
+        if (run->columns[c].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(c);
+    }
+    return -1;
+}
+
+const ColumnInfo *RecordsetPrivate::column(int ordinal) const
+{
+    if (!open || !run || ordinal < 0 || size_t(ordinal) >= run->columns.size())
+        return nullptr;
+    return &run->columns[size_t(ordinal)];
+}
+
+const char *RecordsetPrivate::cell(int ordinal, SQLLEN *length) const
+{
+    const ColumnInfo *col = column(ordinal);
+    if (!col || !current || row >= current->rows)
+        return nullptr;
+    const char *base = current->data.data() + size_t(row) * run->rowSize() + col->offset;
+    SQLLEN ind = 0;
+    std::memcpy(&ind, base, sizeof ind);
+    if (ind == SQL_NULL_DATA)
+        return nullptr;
+    const char *data = base + sizeof(SQLLEN);
+    if (col->cType != SQL_C_WCHAR && col->cType != SQL_C_BINARY) {
+        *length = col->width;
+        return data;
+    }
+    const SQLLEN room =
+        col->cType == SQL_C_WCHAR ? col->width - SQLLEN(sizeof(SQLWCHAR)) : col->width;
+    if (ind != SQL_NO_TOTAL && ind <= room) {
+        *length = ind;
+        return data;
+    }
+    const qint64 key = qint64(row) * qint64(run->columns.size()) + ordinal;
+    const auto found = current->longValues.find(key);
+    if (found != current->longValues.end()) {
+        *length = found->second.size();
+        return found->second.constData();
+    }
+    *length = room; // the driver could not give the rest
+    return data;
+}
+
+Recordset::Recordset() : d(std::make_unique<RecordsetPrivate>()) {}
+
+Recordset::~Recordset() = default;
+
+bool Recordset::Open(const QString &source, Connection *connection, int cursorType, int lockType,
+                     int options)
+{
+    Q_UNUSED(cursorType) // only forward-only, read-only cursors exist
+    Q_UNUSED(lockType)
+    const QString sql = source;
+    if (!d->start(connection,
+                  [sql](SQLHSTMT stmt) {
+                      return SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(Odbc::wide(sql)), SQL_NTS);
+                  },
+                  source, {}))
+        return false;
+    if (!(options & AsyncExecute)) {
+        d->run->waitForExecution();
+        d->settle();
+        return !d->error.isError();
+    }
+    return true;
+}
+
+int Recordset::State()
+{
+    if (!d->run && !d->open)
+        return StateClosed;
+    d->settle();
+    if (!d->settled)
+        return StateExecuting;
+    return d->open ? StateOpen : StateClosed;
+}
+
+bool Recordset::Eof()
+{
+    return State() != StateOpen || !d->current;
+}
+
+bool Recordset::MoveNext()
+{
+    if (State() != StateOpen || !d->current)
+        return false;
+    if (++d->row < d->current->rows)
+        return true;
+    StatementRun &run = *d->run;
+    std::unique_lock lock(run.mutex);
+    run.pool.push_back(std::move(d->current));
+    run.changed.wait(lock, [&run] { return !run.ready.empty() || run.workerDone; });
+    d->row = 0;
+    if (!run.ready.empty()) {
+        d->current = std::move(run.ready.front());
+        run.ready.pop_front();
+        run.changed.notify_all();
+        return true;
+    }
+    const bool failed = run.error.isError();
+    if (failed)
+        d->error = run.error;
+    lock.unlock();
+    d->releaseThreads(true);
+    return !failed;
+}
+
+int Recordset::fieldCount() const
+{
+    return d->open && d->run ? int(d->run->columns.size()) : 0;
+}
+
+Field Recordset::Fields(int ordinal) const
+{
+    if (ordinal < 0 || ordinal >= fieldCount())
+        return Field();
+    return Field(d.get(), ordinal);
+}
+
+Field Recordset::Fields(const QString &name) const
+{
+    if (!d->open)
+        return Field();
+    const int index = d->columnIndex(name);
+    return index < 0 ? Field() : Field(d.get(), index);
+}
+
+void Recordset::Cancel()
+{
+    if (!d->run)
+        return;
+    d->stop(true);
+    d->settled = true;
+    d->error = DbError(DbError::Cancelled, QStringLiteral("Operation cancelled."), QString(),
+                       QStringLiteral("HY008"));
+}
+
+void Recordset::Close()
+{
+    d->stop(true);
+    d->settled = false;
+}
+
+qint64 Recordset::recordsAffected() const
+{
+    return d->recordsAffected;
+}
+
+DbError Recordset::lastError() const
+{
+    return d->error;
+}
+
+} // namespace DbAccess

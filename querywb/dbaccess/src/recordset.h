@@ -1,0 +1,77 @@
+#pragma once
+
+#include "dberror.h"
+#include "field.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace DbAccess {
+
+class Connection;
+class RecordsetPrivate;
+
+// A forward-only, read-only set of rows from one statement.
+//
+// Open() with the asynchronous option returns at once; the statement then runs and its rows are
+// fetched in blocks on a worker thread of the layer. A user-interface loop drives it like this:
+//
+//     rs.Open(sql, &connection);                   // options 17: text + asynchronous
+//     while (rs.State() == Recordset::StateExecuting && !stopRequested)
+//         QCoreApplication::processEvents(...);    // rs.Cancel() may be called from a slot
+//     if (rs.State() == Recordset::StateClosed)    // no row set, failed or cancelled:
+//         ... rs.lastError() ...                   // the error (also in ExecuteComplete)
+//     for (; !rs.Eof(); rs.MoveNext())
+//         ... rs.Fields(0).Value() ...
+//
+// State(), Eof() and Fields() never wait for the database. MoveNext() waits only when the worker
+// has not yet fetched the next block (the worker reads ahead while the rows are consumed).
+class Recordset
+{
+public:
+    enum State : int { StateClosed = 0, StateOpen = 1, StateExecuting = 4 };
+    enum Option : int { CmdText = 1, AsyncExecute = 0x10 };
+    enum CursorType : int { OpenForwardOnly = 0 };
+    enum LockType : int { LockReadOnly = 1 };
+
+    Recordset();
+    ~Recordset();
+    Recordset(const Recordset &) = delete;
+    Recordset &operator=(const Recordset &) = delete;
+
+    // Runs source on connection. Only a forward-only, read-only cursor exists: other cursor and
+    // lock types are taken as those. Without AsyncExecute it returns once the statement has
+    // executed (rows ready, or finished). Returns false when the statement could not be started
+    // or, when synchronous, failed; the error is in lastError().
+    bool Open(const QString &source, Connection *connection, int cursorType = OpenForwardOnly,
+              int lockType = LockReadOnly, int options = CmdText | AsyncExecute);
+
+    // StateExecuting while the statement executes, StateOpen once rows can be read, StateClosed
+    // when closed, cancelled, failed, or when the statement gave no row set.
+    int State();
+    bool Eof();
+    // Moves to the next row; false (and Eof() true) when reading the next rows failed.
+    bool MoveNext();
+
+    int fieldCount() const;
+    // Fields by 0-based ordinal, or by name without regard to letter case. An unknown one gives
+    // an invalid Field.
+    Field Fields(int ordinal) const;
+    Field Fields(const QString &name) const;
+
+    // Stops the running statement (SQLCancel). Returns within about 3 s even when the driver
+    // goes on; the statement is then left to end on its own and its connection is replaced.
+    void Cancel();
+    void Close();
+
+    // Rows affected by a statement that gave no row set, -1 when not known.
+    qint64 recordsAffected() const;
+    DbError lastError() const;
+
+private:
+    friend class Connection;
+    std::unique_ptr<RecordsetPrivate> d;
+};
+
+} // namespace DbAccess

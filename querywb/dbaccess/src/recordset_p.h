@@ -1,0 +1,41 @@
+#pragma once
+
+#include "recordset.h"
+#include "statementrun_p.h"
+
+#include <QPointer>
+
+namespace DbAccess {
+
+class RecordsetPrivate
+{
+public:
+    ~RecordsetPrivate();
+
+    bool start(Connection *connection, StatementRun::ExecuteFunction execute, const QString &source,
+               const QHash<QString, QString> &renames);
+    // Takes notice of the end of execution: the first block, or the final error.
+    void settle();
+    // Ends the run: cancels it when still going, waits a little, abandons it when it must.
+    void stop(bool cancel);
+    void releaseThreads(bool workerEnded);
+    int columnIndex(const QString &name) const;
+
+    const ColumnInfo *column(int ordinal) const;
+    // The current row's cell, or nullptr when there is no current row or it is NULL.
+    const char *cell(int ordinal, SQLLEN *length) const;
+
+    QPointer<Connection> connection;
+    std::shared_ptr<StatementRun> run;
+    std::thread worker;
+    std::thread watchdog;
+    QString source;
+    bool settled = false;
+    bool open = false;
+    std::unique_ptr<RowBlock> current;
+    int row = 0;
+    qint64 recordsAffected = -1;
+    DbError error;
+};
+
+} // namespace DbAccess

@@ -1,0 +1,403 @@
+#include "statementrun_p.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace DbAccess {
+
+namespace {
+
+constexpr qint64 kBlockBytes = 4 * 1024 * 1024; // bound buffer size aimed at per block
+constexpr int kMaxRowsPerBlock = 1024;
+constexpr int kMinRowsPerBlock = 16;
+constexpr size_t kBlocksAhead = 4;     // blocks the worker may fetch before they are read
+constexpr SQLLEN kMaxCellChars = 8192; // longer cells are read again whole
+constexpr auto kCancelGrace = std::chrono::milliseconds(2500);
+
+bool isInteger(SQLSMALLINT t)
+{
+    return t == SQL_INTEGER || t == SQL_SMALLINT || t == SQL_TINYINT || t == SQL_BIGINT ||
+           t == SQL_BIT;
+}
+
+bool isReal(SQLSMALLINT t)
+{
+    return t == SQL_REAL || t == SQL_FLOAT || t == SQL_DOUBLE;
+}
+
+bool isBinary(SQLSMALLINT t)
+{
+    return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
+}
+
+int fixedSize(int type)
+{
+    switch (type) {
+    case 2:
+    case 18:
+        return 2;
+    case 3:
+    case 19:
+    case 4:
+        return 4;
+    case 16:
+    case 17:
+        return 1;
+    case 20:
+    case 21:
+    case 5:
+    case 6:
+        return 8;
+    case 11:
+        return 2;
+    case 133:
+        return 6;
+    case 134:
+        return 6;
+    case 135:
+        return 16;
+    case 72:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<StatementRun> StatementRun::create(std::shared_ptr<Odbc::Dbc> dbc,
+                                                   ExecuteFunction execute, int timeoutSeconds,
+                                                   DbError *error)
+{
+    std::shared_ptr<StatementRun> run(new StatementRun);
+    run->m_source = dbc->driverName().isEmpty() ? QStringLiteral("ODBC") : dbc->driverName();
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc->handle(), &run->m_stmt))) {
+        *error = Odbc::diagnostics(SQL_HANDLE_DBC, dbc->handle(), DbError::StatementFailed,
+                                   run->m_source);
+        run->m_stmt = SQL_NULL_HSTMT;
+        return nullptr;
+    }
+    run->dbc = std::move(dbc);
+    run->m_started = std::chrono::steady_clock::now();
+    run->m_execute = std::move(execute);
+    run->timeoutSeconds = std::max(0, timeoutSeconds);
+    if (run->timeoutSeconds > 0) {
+        SQLSetStmtAttrW(run->m_stmt, SQL_ATTR_QUERY_TIMEOUT,
+                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(run->timeoutSeconds)), 0);
+    }
+    return run;
+}
+
+StatementRun::~StatementRun()
+{
+    if (m_stmt != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+}
+
+void StatementRun::work()
+{
+    m_inDriver = true;
+    SQLRETURN rc = m_execute(m_stmt);
+    m_inDriver = false;
+    if (rc == SQL_NO_DATA) {
+        finish(DbError()); // a searched UPDATE or DELETE that touched no row
+        return;
+    }
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NEED_DATA) {
+        finish(Odbc::diagnostics(SQL_HANDLE_STMT, m_stmt, DbError::StatementFailed, m_source));
+        return;
+    }
+    SQLSMALLINT columnCount = 0;
+    SQLNumResultCols(m_stmt, &columnCount);
+    if (columnCount <= 0) {
+        SQLLEN count = -1;
+        if (SQL_SUCCEEDED(SQLRowCount(m_stmt, &count))) {
+            std::lock_guard lock(mutex);
+            rowCount = count;
+        }
+        finish(DbError());
+        return;
+    }
+    DbError failure;
+    if (!describe(columnCount, &failure)) {
+        finish(failure);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex);
+        hasRowSet = true;
+    }
+    SQLUSMALLINT getData = 0;
+    SQLGetInfoW(dbc->handle(), SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
+    m_rowAtATime = !(getData & SQL_GD_BLOCK);
+    SQLSetStmtAttrW(m_stmt, SQL_ATTR_ROW_BIND_TYPE,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_rowSize)), 0);
+    SQLSetStmtAttrW(
+        m_stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_rowAtATime ? 1 : m_rowsPerBlock)), 0);
+    SQLSetStmtAttrW(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0);
+    if (m_rowAtATime)
+        SQLSetStmtAttrW(m_stmt, SQL_ATTR_ROW_BIND_OFFSET_PTR, &m_bindOffset, 0);
+
+    bool atEnd = false;
+    while (!atEnd) {
+        {
+            std::lock_guard lock(mutex);
+            if (cancelRequested)
+                break;
+        }
+        std::unique_ptr<RowBlock> block = takeBlock();
+        if (!fetchBlock(block.get(), &failure, &atEnd))
+            break;
+        if (block->rows == 0)
+            break;
+        std::unique_lock lock(mutex);
+        ready.push_back(std::move(block));
+        executed = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return ready.size() < kBlocksAhead || cancelRequested; });
+    }
+    finish(failure);
+}
+
+bool StatementRun::describe(int columnCount, DbError *failure)
+{
+    columns.resize(size_t(columnCount));
+    for (int c = 0; c < columnCount; ++c) {
+        SQLWCHAR name[512] = {};
+        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(m_stmt, SQLUSMALLINT(c + 1), name, 512, &nameLength,
+                                           &sqlType, &size, &digits, &nullable))) {
+            *failure =
+                Odbc::diagnostics(SQL_HANDLE_STMT, m_stmt, DbError::StatementFailed, m_source);
+            return false;
+        }
+        SQLLEN isUnsigned = SQL_FALSE;
+        if (isInteger(sqlType))
+            SQLColAttributeW(m_stmt, SQLUSMALLINT(c + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr,
+                             &isUnsigned);
+        ColumnInfo &col = columns[size_t(c)];
+        col.name = Odbc::fromWide(name, std::min<qsizetype>(nameLength, 511) * 2);
+        col.name = renames.value(col.name.toUpper(), col.name);
+        col.type = Odbc::typeNumber(sqlType, isUnsigned == SQL_TRUE);
+        const int fixed = fixedSize(col.type);
+        col.definedSize = fixed > 0 ? fixed : qint64(size);
+        col.scale = digits;
+        col.precision = 255;
+        if (isInteger(sqlType) || isReal(sqlType) || sqlType == SQL_NUMERIC ||
+            sqlType == SQL_DECIMAL)
+            col.precision = int(std::min<SQLULEN>(size, 255));
+        col.attributes = nullable == SQL_NO_NULLS ? 0 : 0x20;
+        if (fixed > 0)
+            col.attributes |= 0x10;
+        if (sqlType == SQL_LONGVARCHAR || sqlType == SQL_WLONGVARCHAR ||
+            sqlType == SQL_LONGVARBINARY)
+            col.attributes |= 0x80;
+
+        const SQLLEN chars = size == 0 || size > SQLULEN(kMaxCellChars)
+                                 ? kMaxCellChars
+                                 : std::max<SQLLEN>(SQLLEN(size), 64);
+        if (isInteger(sqlType)) {
+            col.cType = SQL_C_SBIGINT;
+            col.width = sizeof(qint64);
+        } else if (isReal(sqlType)) {
+            col.cType = SQL_C_DOUBLE;
+            col.width = sizeof(double);
+        } else if (isBinary(sqlType)) {
+            col.cType = SQL_C_BINARY;
+            col.width = chars;
+        } else {
+            col.cType = SQL_C_WCHAR;
+            col.width = (chars + 1) * SQLLEN(sizeof(SQLWCHAR));
+        }
+        col.offset = m_rowSize;
+        m_rowSize += sizeof(SQLLEN) + (size_t(col.width) + 7) / 8 * 8;
+    }
+    m_rowsPerBlock = int(std::clamp<qint64>(kBlockBytes / qint64(std::max<size_t>(m_rowSize, 1)),
+                                            kMinRowsPerBlock, kMaxRowsPerBlock));
+    return true;
+}
+
+std::unique_ptr<RowBlock> StatementRun::takeBlock()
+{
+    {
+        std::lock_guard lock(mutex);
+        if (!pool.empty()) {
+            std::unique_ptr<RowBlock> block = std::move(pool.back());
+            pool.pop_back();
+            return block;
+        }
+    }
+    auto block = std::make_unique<RowBlock>();
+    block->data.resize(m_rowSize * size_t(m_rowsPerBlock));
+    return block;
+}
+
+bool StatementRun::fetchBlock(RowBlock *block, DbError *failure, bool *atEnd)
+{
+    block->rows = 0;
+    block->longValues.clear();
+    for (size_t c = 0; c < columns.size(); ++c) {
+        char *base = block->data.data() + columns[c].offset;
+        SQLBindCol(m_stmt, SQLUSMALLINT(c + 1), columns[c].cType, base + sizeof(SQLLEN),
+                   columns[c].width, reinterpret_cast<SQLLEN *>(base));
+    }
+    const int fetches = m_rowAtATime ? m_rowsPerBlock : 1;
+    for (int r = 0; r < fetches; ++r) {
+        m_bindOffset = SQLULEN(r) * m_rowSize;
+        m_fetched = 0;
+        m_inDriver = true;
+        const SQLRETURN rc = SQLFetch(m_stmt);
+        m_inDriver = false;
+        if (rc == SQL_NO_DATA) {
+            *atEnd = true;
+            return true;
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            *failure =
+                Odbc::diagnostics(SQL_HANDLE_STMT, m_stmt, DbError::StatementFailed, m_source);
+            return false;
+        }
+        if (m_rowAtATime) {
+            if (rc == SQL_SUCCESS_WITH_INFO)
+                readLongValues(block, r, true);
+            block->rows = r + 1;
+        } else {
+            block->rows = int(m_fetched);
+            if (rc == SQL_SUCCESS_WITH_INFO) {
+                for (int row = 0; row < block->rows; ++row)
+                    readLongValues(block, row, false);
+            }
+        }
+    }
+    return true;
+}
+
+// Reads again, whole, the cells of a row that did not fit their bound buffers.
+void StatementRun::readLongValues(RowBlock *block, int r, bool positioned)
+{
+    char *rowBase = block->data.data() + size_t(r) * m_rowSize;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const ColumnInfo &col = columns[c];
+        if (col.cType != SQL_C_WCHAR && col.cType != SQL_C_BINARY)
+            continue;
+        SQLLEN ind = 0;
+        std::memcpy(&ind, rowBase + col.offset, sizeof ind);
+        const SQLLEN room =
+            col.cType == SQL_C_WCHAR ? col.width - SQLLEN(sizeof(SQLWCHAR)) : col.width;
+        if (ind != SQL_NO_TOTAL && ind <= room)
+            continue;
+        if (!positioned) {
+            positioned = SQL_SUCCEEDED(
+                SQLSetPos(m_stmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
+            if (!positioned)
+                return; // the driver cannot re-read the row: the cut values stay as they are
+        }
+        QByteArray whole; // SQLGetData starts again from the cell's first byte
+        std::vector<char> chunk(65536);
+        for (;;) {
+            SQLLEN got = 0;
+            const SQLRETURN rc = SQLGetData(m_stmt, SQLUSMALLINT(c + 1), col.cType, chunk.data(),
+                                            SQLLEN(chunk.size()), &got);
+            if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
+                break;
+            SQLLEN part =
+                got == SQL_NO_TOTAL || got > SQLLEN(chunk.size()) ? SQLLEN(chunk.size()) : got;
+            if (col.cType == SQL_C_WCHAR && part == SQLLEN(chunk.size()))
+                part -= SQLLEN(sizeof(SQLWCHAR)); // the terminating NUL of a full chunk
+            whole.append(chunk.data(), part);
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        block->longValues[qint64(r) * qint64(columns.size()) + qint64(c)] = whole;
+    }
+}
+
+DbError StatementRun::executionError(DbError failure) const
+{
+    const auto elapsed = std::chrono::steady_clock::now() - m_started;
+    const bool late = timeoutSeconds > 0 && elapsed >= std::chrono::seconds(timeoutSeconds);
+    if (!executed && (timedOut || late)) {
+        // The driver's own time-out, or the cancel the watchdog sent when the driver ignored it.
+        return DbError(DbError::Timeout,
+                       QStringLiteral("Query timeout expired after %1 s.").arg(timeoutSeconds),
+                       m_source, QStringLiteral("HYT00"), 0);
+    }
+    if (cancelRequested)
+        return DbError(DbError::Cancelled, QStringLiteral("Operation cancelled."), m_source,
+                       QStringLiteral("HY008"), 0);
+    return failure;
+}
+
+void StatementRun::finish(DbError failure)
+{
+    {
+        std::lock_guard stmtLock(m_stmtMutex);
+        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+        m_stmt = SQL_NULL_HSTMT;
+    }
+    std::lock_guard lock(mutex);
+    if (failure.isError() || (timedOut && !executed)) {
+        if (!error.isError()) // the watchdog may have given up on the statement already
+            error = executionError(failure);
+    }
+    executed = true;
+    workerDone = true;
+    changed.notify_all();
+}
+
+void StatementRun::watch()
+{
+    std::unique_lock lock(mutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    if (changed.wait_until(lock, deadline, [this] { return executed || cancelRequested; }))
+        return;
+    timedOut = true;
+    lock.unlock();
+    {
+        std::lock_guard stmtLock(m_stmtMutex);
+        if (m_stmt != SQL_NULL_HSTMT)
+            SQLCancel(m_stmt);
+    }
+    lock.lock();
+    if (changed.wait_for(lock, kCancelGrace, [this] { return executed; }))
+        return;
+    // The driver goes on regardless: report the time-out now and leave the statement to end
+    // on its own connection handle, which the Connection replaces.
+    dbc->abandoned = true;
+    error = executionError(DbError());
+    executed = true;
+    changed.notify_all();
+}
+
+void StatementRun::requestCancel()
+{
+    bool executing = false;
+    {
+        std::lock_guard lock(mutex);
+        cancelRequested = true;
+        executing = !executed;
+        changed.notify_all();
+    }
+    // Once rows are being read the worker stops after the block in hand. SQLCancel is kept for
+    // the execution itself: the SQLite3 driver frees the statement's result inside SQLCancel,
+    // which races with a fetch running on the worker.
+    std::lock_guard stmtLock(m_stmtMutex);
+    if (executing && m_stmt != SQL_NULL_HSTMT && m_inDriver)
+        SQLCancel(m_stmt);
+}
+
+bool StatementRun::waitForWorker(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, timeout, [this] { return workerDone; });
+}
+
+void StatementRun::waitForExecution()
+{
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return executed; });
+}
+
+} // namespace DbAccess
