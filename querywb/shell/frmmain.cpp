@@ -1,6 +1,8 @@
 #include "frmmain.h"
 
+#include "datasourcetable.h"
 #include "frmquery.h"
+#include "mconexiones.h"
 #include "tavolosettings.h"
 #include "twips.h"
 
@@ -403,7 +405,7 @@ void FrmMain::NewSheet()
     sub->setWindowTitle(sheetWindow->windowTitle());
     sheetWindow->show();
     m_area->setActiveSubWindow(sub);
-    // Data-source choosers are refilled here once connections exist.
+    RefreshSheetChoosers(this);
 }
 
 void FrmMain::SheetTemplate()
@@ -455,6 +457,7 @@ void FrmMain::load()
     button(QStringLiteral("cmdIniTrx"))->setData(true);
     m_sheets.clear();
     m_sheetFree.clear();
+    dataSources().clear();
     settings().MdbFileList.clear();
     settings().CriticalCommands.clear();
     NewSheet();

@@ -2,6 +2,8 @@
 
 #include "frmmain.h"
 
+#include "kvnitemroles.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -21,6 +23,7 @@ FrmQuery::FrmQuery(FrmMain *main, int number) : m_main(main), m_number(number)
 
     m_chooser = new QComboBox(this);
     m_chooser->setObjectName(QStringLiteral("imgConexiones"));
+    connect(m_chooser, &QComboBox::activated, this, [this] { CargaInfoProveedor(); });
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(QStringLiteral("txtQuery"));
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -56,6 +59,34 @@ void FrmQuery::selectFirstDataSource()
 {
     if (m_chooser->count() > 0)
         m_chooser->setCurrentIndex(0);
+}
+
+void FrmQuery::clearDataSources()
+{
+    m_chooser->clear();
+}
+
+void FrmQuery::insertDataSource(const QString &key, const QString &text)
+{
+    m_chooser->insertItem(0, text);
+    m_chooser->setItemData(0, key, kvn::ItemKeyRole);
+    m_chooser->setItemData(0, 1, kvn::ItemImageRole);
+    // Inserting at the top moves the chosen item down; keep the choice the user sees.
+}
+
+int FrmQuery::dataSourceCount() const
+{
+    return m_chooser->count();
+}
+
+QString FrmQuery::chosenDataSource() const
+{
+    return m_chooser->currentText();
+}
+
+void FrmQuery::CargaInfoProveedor()
+{
+    // The sheet's table and view lists are filled here once the sheet shows them.
 }
 
 void FrmQuery::setStatusText(int panel, const QString &text)

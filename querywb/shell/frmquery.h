@@ -27,6 +27,15 @@ public:
     void setSqlText(const QString &text);
     /** Selects the chooser's first data source; nothing when it is empty. */
     void selectFirstDataSource();
+    /** Empties the chooser (and the lists that depend on it). */
+    void clearDataSources();
+    /** Puts a data source at the top of the chooser. */
+    void insertDataSource(const QString &key, const QString &text);
+    int dataSourceCount() const;
+    /** The chosen data source's text; empty when none. */
+    QString chosenDataSource() const;
+    /** Reloads what the sheet shows of the chosen data source. */
+    void CargaInfoProveedor();
     /** Writes panel @p panel (1-based) of the status bar. */
     void setStatusText(int panel, const QString &text);
     /** Closes the sheet for good: frees its number. */

@@ -1,0 +1,160 @@
+#include "datasourcetable.h"
+
+#include "connection.h"
+#include "dberror.h"
+#include "recordset.h"
+
+namespace tavolo {
+
+struct DataSourceTable::Slot
+{
+    DataSourceEntry entry;
+    std::unique_ptr<DbAccess::Connection> connection = std::make_unique<DbAccess::Connection>();
+};
+
+DataSourceTable &dataSources()
+{
+    static DataSourceTable table;
+    return table;
+}
+
+QString accessConnectionString(bool access97, const QString &path)
+{
+    return (access97 ? QStringLiteral("Provider=Microsoft.Jet.OLEDB.3.51;")
+                     : QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;"))
+           + QStringLiteral("Persist Security Info=False;Data Source=") + path;
+}
+
+DataSourceTable::DataSourceTable() = default;
+DataSourceTable::~DataSourceTable() = default;
+
+void DataSourceTable::clear()
+{
+    m_entries.clear();
+    AnyConnected = false;
+}
+
+DataSourceEntry &DataSourceTable::entry(int n)
+{
+    return m_entries.at(n - 1)->entry;
+}
+
+const DataSourceEntry &DataSourceTable::entry(int n) const
+{
+    return m_entries.at(n - 1)->entry;
+}
+
+DbAccess::Connection *DataSourceTable::connection(int n) const
+{
+    return m_entries.at(n - 1)->connection.get();
+}
+
+int DataSourceTable::ClaimEntry()
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i)->entry.Free) {
+            m_entries.at(i)->entry.Free = false;
+            return i + 1;
+        }
+    }
+    m_entries.append(std::make_shared<Slot>());
+    return int(m_entries.size());
+}
+
+int DataSourceTable::FindDataSource(const QString &text) const
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const DataSourceEntry &e = m_entries.at(i)->entry;
+        if (!e.Free && (e.ConnectionString == text || e.DisplayName == text))
+            return i + 1;
+    }
+    return 0;
+}
+
+bool DataSourceTable::anyInUse() const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [](const std::shared_ptr<Slot> &s) { return !s->entry.Free; });
+}
+
+namespace {
+
+// Reads one schema list; @p nameColumn is "table_name" or "procedure_name".
+bool readNames(DbAccess::Connection *connection, int schema, const QStringList &restrictions,
+               const char *nameColumn, bool dropSystemTables, QList<SchemaName> *names,
+               DbAccess::DbError *error)
+{
+    names->clear();
+    std::unique_ptr<DbAccess::Recordset> rows = connection->OpenSchema(schema, restrictions);
+    if (!rows) {
+        *error = connection->lastError();
+        return false;
+    }
+    for (; !rows->Eof(); rows->MoveNext()) {
+        const QString name = rows->Fields(QLatin1String(nameColumn)).Value().toString();
+        if (dropSystemTables && name.left(4).toUpper() == QLatin1String("MSYS"))
+            continue;
+        const QVariant description = rows->Fields(QStringLiteral("Description")).Value();
+        names->append(SchemaName{name.trimmed(), description.isNull() ? QString() : description.toString().trimmed()});
+    }
+    if (rows->lastError().isError()) {
+        *error = rows->lastError();
+        return false;
+    }
+    rows->Close();
+    return true;
+}
+
+} // namespace
+
+bool DataSourceTable::open(int n, const QString &connectionString, int kind, const QString &user,
+                           const QString &password, const QString &filePath,
+                           const QString &displayName, DbAccess::DbError *error)
+{
+    DataSourceEntry &e = entry(n);
+    e.ConnectionString = connectionString;
+    e.Free = false;
+    e.Kind = kind;
+    e.FilePath = filePath;
+    e.Connected = true;
+    e.DisplayName = displayName;
+    e.Tables.clear();
+    e.Views.clear();
+    e.Procedures.clear();
+    e.Unused.clear();
+
+    DbAccess::Connection *c = connection(n);
+    c->setConnectionTimeout(0);
+    c->setConnectionString(connectionString);
+    // A password given without a user name is not passed on.
+    const bool opened = user.isEmpty() ? c->Open(connectionString) : c->Open(QString(), user, password);
+    bool ok = opened;
+    if (!opened)
+        *error = c->lastError();
+    ok = ok && readNames(c, DbAccess::Connection::SchemaTables, {QString(), QString(), QString(), QStringLiteral("TABLE")},
+                         "table_name", true, &e.Tables, error);
+    ok = ok && readNames(c, DbAccess::Connection::SchemaTables, {QString(), QString(), QString(), QStringLiteral("VIEW")},
+                         "table_name", true, &e.Views, error);
+    ok = ok && readNames(c, DbAccess::Connection::SchemaProcedures, {}, "procedure_name", false, &e.Procedures, error);
+    if (!ok) {
+        e.Tables.clear();
+        e.Views.clear();
+        e.Procedures.clear();
+        release(n);
+        return false;
+    }
+    AnyConnected = true;
+    return true;
+}
+
+void DataSourceTable::release(int n)
+{
+    DataSourceEntry &e = entry(n);
+    e.Free = true;
+    e.InTransaction = false;
+    DbAccess::Connection *c = connection(n);
+    if (c->State() > 0)
+        c->Close();
+}
+
+} // namespace tavolo

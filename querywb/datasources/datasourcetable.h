@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace DbAccess {
+class Connection;
+class DbError;
+} // namespace DbAccess
+
+namespace tavolo {
+
+/** A table, view or procedure name with the provider's description. */
+struct SchemaName
+{
+    QString Name;
+    QString Description;
+};
+
+/** One open (or reusable) connection of the workbench. */
+struct DataSourceEntry
+{
+    enum Kind : int { Odbc = 1, AccessFile = 2 };
+
+    QString ConnectionString;
+    bool InTransaction = false;
+    bool Free = false;
+    int Kind = 0;
+    QString FilePath;
+    bool Connected = false;
+    QString DisplayName;
+    QList<SchemaName> Tables;
+    QList<SchemaName> Views;
+    QList<SchemaName> Procedures;
+    QList<SchemaName> Unused; ///< created with the entry; nothing fills it
+};
+
+/**
+ * Every connection of the workbench, numbered from 1; number 0 means "none". Entries are
+ * reused, never removed: a freed entry is taken again before the table grows. Each entry owns
+ * one connection object for the life of the process.
+ */
+class DataSourceTable
+{
+public:
+    DataSourceTable();
+    ~DataSourceTable();
+    DataSourceTable(const DataSourceTable &) = delete;
+    DataSourceTable &operator=(const DataSourceTable &) = delete;
+
+    /** Empties the table (the main window's load). */
+    void clear();
+    /** The upper bound: how many entries there are. */
+    int count() const { return int(m_entries.size()); }
+    DataSourceEntry &entry(int n);
+    const DataSourceEntry &entry(int n) const;
+    DbAccess::Connection *connection(int n) const;
+
+    /** The lowest free entry, now in use; grows the table by a blank entry when none is free. */
+    int ClaimEntry();
+    /** The lowest entry in use whose connection string or display name is @p text; 0 when none. */
+    int FindDataSource(const QString &text) const;
+    /** True when some entry is in use. */
+    bool anyInUse() const;
+
+    /**
+     * Fills entry @p n, opens its connection and reads its tables, views and procedures.
+     * On failure the entry is free and closed again and @p error says why.
+     */
+    bool open(int n, const QString &connectionString, int kind, const QString &user,
+              const QString &password, const QString &filePath, const QString &displayName,
+              DbAccess::DbError *error);
+    /** Frees entry @p n and closes its connection if it is open. */
+    void release(int n);
+
+    /** Set each time a connection opens; cleared when the last one closes. */
+    bool AnyConnected = false;
+
+private:
+    struct Slot;
+    QList<std::shared_ptr<Slot>> m_entries;
+};
+
+/** The workbench's data-source table. */
+DataSourceTable &dataSources();
+
+/** The Access-file connection string for @p path: the 3.51 provider for Access 97 files. */
+QString accessConnectionString(bool access97, const QString &path);
+
+} // namespace tavolo

@@ -1,0 +1,59 @@
+#include "mconexiones.h"
+
+#include "datasourcetable.h"
+#include "frminfo.h"
+#include "frmmain.h"
+#include "frmquery.h"
+
+#include "dberror.h"
+#include "kvnprompt.h"
+#include "kvnutility.h"
+
+#include <QCoreApplication>
+
+namespace tavolo {
+
+bool NewConection(FrmMain *main, const QString &connectionString, int kind, const QString &user,
+                  const QString &password, const QString &filePath, const QString &displayName)
+{
+    FrmInfo::instance(main)->show();
+    QCoreApplication::processEvents();
+
+    DataSourceTable &table = dataSources();
+    const int n = table.ClaimEntry();
+    DbAccess::DbError error;
+    const bool ok = table.open(n, connectionString, kind, user, password, filePath, displayName, &error);
+    FrmInfo::release();
+    if (!ok) {
+        kvn::Prompt::message(main, kvn::errorText(QStringLiteral("NewConection"), error.Number(), error.Description()),
+                             kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+    }
+    return ok;
+}
+
+void RefreshSheetChoosers(FrmMain *main)
+{
+    const DataSourceTable &table = dataSources();
+    for (int number = 1; number <= main->sheetSlotCount(); ++number) {
+        FrmQuery *sheet = main->sheet(number);
+        if (!sheet)
+            continue;
+        sheet->clearDataSources();
+        for (int n = 1; n <= table.count(); ++n) {
+            const DataSourceEntry &e = table.entry(n);
+            if (e.Free)
+                continue;
+            if (e.Kind == DataSourceEntry::AccessFile)
+                sheet->insertDataSource(e.FilePath, e.DisplayName);
+            else
+                sheet->insertDataSource(e.ConnectionString, e.ConnectionString);
+            // The first item put in is the lowest-numbered data source: it is the one shown.
+            if (sheet->dataSourceCount() == 1) {
+                sheet->selectFirstDataSource();
+                sheet->CargaInfoProveedor();
+            }
+        }
+    }
+}
+
+} // namespace tavolo
