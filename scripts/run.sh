@@ -14,6 +14,11 @@ if [ ! -x "$bin/tavolo" ]; then
     exec "$bin/halvera-host" --list
 fi
 
+# The sample shop database, registered as the data source "HalveraSample" for this run.
+samples/make-sample-db.sh build/release/sample >/dev/null
+export ODBCINI=$PWD/build/release/sample/odbc.ini
+echo "run: sample data source HalveraSample ($ODBCINI)"
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec "$bin/tavolo"
 fi
@@ -23,7 +28,10 @@ script=$(mktemp /tmp/tavolo-run.XXXXXX.ui)
 trap 'rm -f "$script"' EXIT
 cat >"$script" <<STEPS
 wait-idle
-wait 1500
+click cmdNuevo
+wait-idle
+set txtQuery SELECT c.name, o.ordered_at, o.shipped_at\nFROM customers c JOIN orders o ON o.customer_id = c.customer_id\nWHERE o.shipped_at IS NULL\nORDER BY o.ordered_at
+wait 1000
 screenshot $shot
 STEPS
 echo "run: no display; running tavolo under Xvfb"

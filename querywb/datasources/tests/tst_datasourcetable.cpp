@@ -11,6 +11,8 @@
 #include "kvnprompt.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void findDataSource();
     void accessConnectionStrings();
     void newConectionAndChoosers();
+    void sampleDataSource();
 
 private:
     QString makeDatabase(const QString &name, const QStringList &statements);
@@ -218,6 +221,29 @@ void tst_DataSourceTable::newConectionAndChoosers()
         QCOMPARE(c->currentText(), m_shop);
     }
     main.Quitting = true;
+}
+
+void tst_DataSourceTable::sampleDataSource()
+{
+    const QString script = qEnvironmentVariable("HALVERA_SAMPLES_DIR") + QLatin1String("/make-sample-db.sh");
+    if (!QFile::exists(script))
+        QSKIP("the sample database script is not at HALVERA_SAMPLES_DIR");
+    // ODBCINI is read when the driver manager first lists data sources: this test sets it for a
+    // data-source name no other test uses.
+    QProcess make;
+    make.start(QStringLiteral("bash"), {script, m_dir.filePath(QStringLiteral("sample"))});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitCode(), 0);
+    qputenv("ODBCINI", m_dir.filePath(QStringLiteral("sample/odbc.ini")).toLocal8Bit());
+
+    DataSourceTable &table = dataSources();
+    DbAccess::DbError error;
+    const int n = table.ClaimEntry();
+    QVERIFY2(table.open(n, QStringLiteral("HalveraSample"), 1, {}, {}, {}, {}, &error), qPrintable(error.Description()));
+    const QStringList tables = names(table.entry(n).Tables);
+    QVERIFY2(tables.contains(QStringLiteral("Order Details|")), qPrintable(tables.join(QLatin1Char(','))));
+    QVERIFY(tables.contains(QStringLiteral("customers|")));
+    QVERIFY(!table.entry(n).Views.isEmpty());
 }
 
 QTEST_MAIN(tst_DataSourceTable)
