@@ -652,7 +652,9 @@ bool get(const QString &name, const QString &property, QString *value, QString *
                    << QStringLiteral("text");
     auto *widget = qobject_cast<QWidget *>(object);
     for (const QString &candidate : std::as_const(candidates)) {
-        if (candidate == QLatin1String("windowTitle") && widget && !widget->isWindow())
+        // A form's caption is its title; a control's caption is its text.
+        if (property == QLatin1String("Caption") && candidate == QLatin1String("windowTitle") &&
+            widget && !widget->isWindow() && !qobject_cast<QMdiSubWindow *>(widget->parentWidget()))
             continue;
         const int index = meta->indexOfProperty(candidate.toLatin1().constData());
         if (index >= 0) {

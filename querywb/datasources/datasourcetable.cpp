@@ -21,8 +21,8 @@ DataSourceTable &dataSources()
 QString accessConnectionString(bool access97, const QString &path)
 {
     return (access97 ? QStringLiteral("Provider=Microsoft.Jet.OLEDB.3.51;")
-                     : QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;"))
-           + QStringLiteral("Persist Security Info=False;Data Source=") + path;
+                     : QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;")) +
+           QStringLiteral("Persist Security Info=False;Data Source=") + path;
 }
 
 DataSourceTable::DataSourceTable() = default;
@@ -95,7 +95,8 @@ bool readNames(DbAccess::Connection *connection, int schema, const QStringList &
         if (dropSystemTables && name.left(4).toUpper() == QLatin1String("MSYS"))
             continue;
         const QVariant description = rows->Fields(QStringLiteral("Description")).Value();
-        names->append(SchemaName{name.trimmed(), description.isNull() ? QString() : description.toString().trimmed()});
+        names->append(SchemaName{
+            name.trimmed(), description.isNull() ? QString() : description.toString().trimmed()});
     }
     if (rows->lastError().isError()) {
         *error = rows->lastError();
@@ -127,15 +128,19 @@ bool DataSourceTable::open(int n, const QString &connectionString, int kind, con
     c->setConnectionTimeout(0);
     c->setConnectionString(connectionString);
     // A password given without a user name is not passed on.
-    const bool opened = user.isEmpty() ? c->Open(connectionString) : c->Open(QString(), user, password);
+    const bool opened =
+        user.isEmpty() ? c->Open(connectionString) : c->Open(QString(), user, password);
     bool ok = opened;
     if (!opened)
         *error = c->lastError();
-    ok = ok && readNames(c, DbAccess::Connection::SchemaTables, {QString(), QString(), QString(), QStringLiteral("TABLE")},
-                         "table_name", true, &e.Tables, error);
-    ok = ok && readNames(c, DbAccess::Connection::SchemaTables, {QString(), QString(), QString(), QStringLiteral("VIEW")},
-                         "table_name", true, &e.Views, error);
-    ok = ok && readNames(c, DbAccess::Connection::SchemaProcedures, {}, "procedure_name", false, &e.Procedures, error);
+    ok = ok && readNames(c, DbAccess::Connection::SchemaTables,
+                         {QString(), QString(), QString(), QStringLiteral("TABLE")}, "table_name",
+                         true, &e.Tables, error);
+    ok = ok && readNames(c, DbAccess::Connection::SchemaTables,
+                         {QString(), QString(), QString(), QStringLiteral("VIEW")}, "table_name",
+                         true, &e.Views, error);
+    ok = ok && readNames(c, DbAccess::Connection::SchemaProcedures, {}, "procedure_name", false,
+                         &e.Procedures, error);
     if (!ok) {
         e.Tables.clear();
         e.Views.clear();

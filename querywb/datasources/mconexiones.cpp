@@ -22,11 +22,14 @@ bool NewConection(FrmMain *main, const QString &connectionString, int kind, cons
     DataSourceTable &table = dataSources();
     const int n = table.ClaimEntry();
     DbAccess::DbError error;
-    const bool ok = table.open(n, connectionString, kind, user, password, filePath, displayName, &error);
+    const bool ok =
+        table.open(n, connectionString, kind, user, password, filePath, displayName, &error);
     FrmInfo::release();
     if (!ok) {
-        kvn::Prompt::message(main, kvn::errorText(QStringLiteral("NewConection"), error.Number(), error.Description()),
-                             kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+        kvn::Prompt::message(
+            main,
+            kvn::errorText(QStringLiteral("NewConection"), error.Number(), error.Description()),
+            kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
     }
     return ok;
 }

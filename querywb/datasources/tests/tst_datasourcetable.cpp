@@ -6,9 +6,9 @@
 
 #include "connection.h"
 #include "dberror.h"
-#include "recordset.h"
 #include "kvnitemroles.h"
 #include "kvnprompt.h"
+#include "recordset.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -69,14 +69,16 @@ QString tst_DataSourceTable::makeDatabase(const QString &name, const QStringList
 
 void tst_DataSourceTable::initTestCase()
 {
-    m_shop = makeDatabase(QStringLiteral("shop.db"),
-                          {QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)"),
-                           QStringLiteral("CREATE TABLE msysobjects (x INTEGER)"),
-                           QStringLiteral("CREATE TABLE MSysACEs (x INTEGER)"),
-                           QStringLiteral("CREATE TABLE \"  padded name \" (x INTEGER)"),
-                           QStringLiteral("CREATE VIEW v_customers AS SELECT name FROM customers"),
-                           QStringLiteral("CREATE VIEW msys_view AS SELECT 1")});
-    m_other = makeDatabase(QStringLiteral("other.db"), {QStringLiteral("CREATE TABLE t (x INTEGER)")});
+    m_shop =
+        makeDatabase(QStringLiteral("shop.db"),
+                     {QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)"),
+                      QStringLiteral("CREATE TABLE msysobjects (x INTEGER)"),
+                      QStringLiteral("CREATE TABLE MSysACEs (x INTEGER)"),
+                      QStringLiteral("CREATE TABLE \"  padded name \" (x INTEGER)"),
+                      QStringLiteral("CREATE VIEW v_customers AS SELECT name FROM customers"),
+                      QStringLiteral("CREATE VIEW msys_view AS SELECT 1")});
+    m_other =
+        makeDatabase(QStringLiteral("other.db"), {QStringLiteral("CREATE TABLE t (x INTEGER)")});
 }
 
 void tst_DataSourceTable::init()
@@ -95,7 +97,8 @@ void tst_DataSourceTable::schemaLists()
              qPrintable(error.Description()));
     const DataSourceEntry &e = table.entry(n);
     // Access system tables are left out whatever their case; names lose their outer spaces.
-    QCOMPARE(names(e.Tables), (QStringList{QStringLiteral("customers|"), QStringLiteral("padded name|")}));
+    QCOMPARE(names(e.Tables),
+             (QStringList{QStringLiteral("customers|"), QStringLiteral("padded name|")}));
     QCOMPARE(names(e.Views), QStringList{QStringLiteral("v_customers|")});
     QVERIFY(e.Procedures.isEmpty());
     QVERIFY(e.Connected && !e.Free);
@@ -109,7 +112,8 @@ void tst_DataSourceTable::procedureNamesAreNotFiltered()
         QSKIP("HALVERA_TEST_PG_CONNECT is not set: no PostgreSQL server for this test");
     DbAccess::Connection setup;
     QVERIFY(setup.Open(pg));
-    setup.Execute(QStringLiteral("CREATE OR REPLACE FUNCTION \"MSysProc\"() RETURNS int AS 'SELECT 1' LANGUAGE sql"));
+    setup.Execute(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION \"MSysProc\"() RETURNS int AS 'SELECT 1' LANGUAGE sql"));
     setup.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS msys_hidden (x int)"));
     setup.Execute(QStringLiteral("COMMENT ON TABLE msys_hidden IS 'hidden'"));
     setup.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS described (x int)"));
@@ -117,10 +121,12 @@ void tst_DataSourceTable::procedureNamesAreNotFiltered()
     DataSourceTable &table = dataSources();
     DbAccess::DbError error;
     const int n = table.ClaimEntry();
-    QVERIFY2(table.open(n, pg, 1, QString(), QString(), QString(), QString(), &error), qPrintable(error.Description()));
+    QVERIFY2(table.open(n, pg, 1, QString(), QString(), QString(), QString(), &error),
+             qPrintable(error.Description()));
     const DataSourceEntry &e = table.entry(n);
     // psqlODBC gives no descriptions: they read as empty texts.
-    QVERIFY2(names(e.Tables).contains(QStringLiteral("described|")), qPrintable(names(e.Tables).join(QLatin1Char(','))));
+    QVERIFY2(names(e.Tables).contains(QStringLiteral("described|")),
+             qPrintable(names(e.Tables).join(QLatin1Char(','))));
     QVERIFY(!names(e.Tables).join(QLatin1Char(',')).contains(QStringLiteral("msys_hidden")));
     bool found = false;
     for (const SchemaName &p : e.Procedures)
@@ -172,7 +178,8 @@ void tst_DataSourceTable::findDataSource()
     table.ClaimEntry();
     // An Access-file entry is found by its display name (here a SQLite file standing in).
     const QString file = m_dir.filePath(QStringLiteral("other.db"));
-    QVERIFY(table.open(2, accessConnectionString(false, file), 2, {}, {}, file, QStringLiteral("other.db"), &error));
+    QVERIFY(table.open(2, accessConnectionString(false, file), 2, {}, {}, file,
+                       QStringLiteral("other.db"), &error));
     QCOMPARE(table.FindDataSource(m_shop), 1);
     QCOMPARE(table.FindDataSource(QStringLiteral("other.db")), 2);
     QCOMPARE(table.FindDataSource(QStringLiteral("OTHER.DB")), 0);
@@ -183,9 +190,11 @@ void tst_DataSourceTable::findDataSource()
 void tst_DataSourceTable::accessConnectionStrings()
 {
     QCOMPARE(accessConnectionString(true, QStringLiteral("/data/nw.mdb")),
-             QStringLiteral("Provider=Microsoft.Jet.OLEDB.3.51;Persist Security Info=False;Data Source=/data/nw.mdb"));
+             QStringLiteral("Provider=Microsoft.Jet.OLEDB.3.51;Persist Security Info=False;Data "
+                            "Source=/data/nw.mdb"));
     QCOMPARE(accessConnectionString(false, QStringLiteral("/data/nw.mdb")),
-             QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;Data Source=/data/nw.mdb"));
+             QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;Data "
+                            "Source=/data/nw.mdb"));
 }
 
 void tst_DataSourceTable::newConectionAndChoosers()
@@ -202,7 +211,8 @@ void tst_DataSourceTable::newConectionAndChoosers()
     const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
     QCOMPARE(prompts.size(), 1);
     QCOMPARE(prompts.at(0).icon, QStringLiteral("critical"));
-    QVERIFY2(prompts.at(0).text.startsWith(QLatin1String("NewConection : ")), qPrintable(prompts.at(0).text));
+    QVERIFY2(prompts.at(0).text.startsWith(QLatin1String("NewConection : ")),
+             qPrintable(prompts.at(0).text));
     QVERIFY(!prompts.at(0).text.contains(QLatin1String("s3cret")));
     QVERIFY(!dataSources().AnyConnected);
 
@@ -225,7 +235,8 @@ void tst_DataSourceTable::newConectionAndChoosers()
 
 void tst_DataSourceTable::sampleDataSource()
 {
-    const QString script = qEnvironmentVariable("HALVERA_SAMPLES_DIR") + QLatin1String("/make-sample-db.sh");
+    const QString script =
+        qEnvironmentVariable("HALVERA_SAMPLES_DIR") + QLatin1String("/make-sample-db.sh");
     if (!QFile::exists(script))
         QSKIP("the sample database script is not at HALVERA_SAMPLES_DIR");
     // ODBCINI is read when the driver manager first lists data sources: this test sets it for a
@@ -239,9 +250,11 @@ void tst_DataSourceTable::sampleDataSource()
     DataSourceTable &table = dataSources();
     DbAccess::DbError error;
     const int n = table.ClaimEntry();
-    QVERIFY2(table.open(n, QStringLiteral("HalveraSample"), 1, {}, {}, {}, {}, &error), qPrintable(error.Description()));
+    QVERIFY2(table.open(n, QStringLiteral("HalveraSample"), 1, {}, {}, {}, {}, &error),
+             qPrintable(error.Description()));
     const QStringList tables = names(table.entry(n).Tables);
-    QVERIFY2(tables.contains(QStringLiteral("Order Details|")), qPrintable(tables.join(QLatin1Char(','))));
+    QVERIFY2(tables.contains(QStringLiteral("Order Details|")),
+             qPrintable(tables.join(QLatin1Char(','))));
     QVERIFY(tables.contains(QStringLiteral("customers|")));
     QVERIFY(!table.entry(n).Views.isEmpty());
 }
