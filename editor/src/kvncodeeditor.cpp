@@ -1,0 +1,537 @@
+#include "kvncodeeditor.h"
+
+#include "definitionlexer_p.h"
+#include "finddialog_p.h"
+#include "kvnlanguageregistry.h"
+#include "textfile_p.h"
+
+#include "kvncolor.h"
+#include "kvnprompt.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QHash>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace kvn {
+
+namespace {
+
+constexpr int HighlightMarker = 1;
+constexpr int StyleCount = 11; // text ... tag attribute names
+
+qint32 defaultColor(int item)
+{
+    switch (item) {
+    case CodeEditor::ColorWindow:
+        return 0xFFFFFF;
+    case CodeEditor::ColorNumbers:
+        return 0x808000; // teal
+    case CodeEditor::ColorKeywords:
+    case CodeEditor::ColorTagElementNames:
+        return 0xC00000; // blue
+    case CodeEditor::ColorOperators:
+        return 0x404040;
+    case CodeEditor::ColorScopeKeywords:
+        return 0x800080; // purple
+    case CodeEditor::ColorComments:
+        return 0x008000; // green
+    case CodeEditor::ColorStrings:
+        return 0x000080; // maroon
+    case CodeEditor::ColorTagEntities:
+        return 0x0080C0;
+    case CodeEditor::ColorTagAttributeNames:
+        return 0x0000C0; // red
+    case CodeEditor::ColorLineNumbers:
+        return 0x808080;
+    case CodeEditor::ColorLineNumbersBack:
+        return 0xF0F0F0;
+    case CodeEditor::ColorHighlightedLine:
+        return 0xFFF0E0;
+    default:
+        return 0x000000;
+    }
+}
+
+} // namespace
+
+class CodeEditorPrivate
+{
+public:
+    CodeEditor *q = nullptr;
+    QsciScintilla *sci = nullptr;
+    DefinitionLexer *lexer = nullptr;
+    QString language;
+    TextFileFormat format;
+    QString error;
+    QHash<int, qint32> colours;
+    QHash<int, int> fontStyles;
+    QFont font{QStringLiteral("Courier New"), 10};
+    int highlighted = -1;
+    QString lastSearch;
+    bool lastMatchCase = false;
+    bool lastWholeWord = false;
+    QPointer<FindDialog> findDialog;
+
+    qint32 colour(int item) const { return colours.value(item, defaultColor(item)); }
+    QFont styledFont(int item) const
+    {
+        QFont f = font;
+        const int style = fontStyles.value(item, 0);
+        if (style & CodeEditor::FontBold)
+            f.setBold(true);
+        if (style & CodeEditor::FontItalic)
+            f.setItalic(true);
+        if (style & CodeEditor::FontUnderline)
+            f.setUnderline(true);
+        return f;
+    }
+    void applyStyles();
+    int toBytes(int characters) const
+    {
+        return int(
+            sci->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, 0L, long(characters)));
+    }
+    int toCharacters(int bytes) const
+    {
+        return int(sci->SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS, 0L, long(bytes)));
+    }
+    void showFind(bool replace)
+    {
+        if (!findDialog)
+            findDialog = new FindDialog(q);
+        findDialog->open(replace);
+    }
+};
+
+void CodeEditorPrivate::applyStyles()
+{
+    const QColor window = colorFromNumber(colour(CodeEditor::ColorWindow));
+    sci->setPaper(window);
+    sci->setColor(colorFromNumber(colour(CodeEditor::ColorText)));
+    sci->setFont(styledFont(CodeEditor::StyleText));
+    if (lexer) {
+        lexer->setDefaultPaper(window);
+        lexer->setDefaultColor(colorFromNumber(colour(CodeEditor::ColorText)));
+        lexer->setDefaultFont(font);
+        for (int style = 0; style < StyleCount; ++style) {
+            const int item = CodeEditor::ColorText + 2 * style;
+            lexer->setColor(colorFromNumber(colour(item)), style);
+            lexer->setPaper(colours.contains(item + 1) ? colorFromNumber(colours.value(item + 1))
+                                                       : window,
+                            style);
+            lexer->setFont(styledFont(style), style);
+        }
+    }
+    sci->setMarginsForegroundColor(colorFromNumber(colour(CodeEditor::ColorLineNumbers)));
+    sci->setMarginsBackgroundColor(colorFromNumber(colour(CodeEditor::ColorLineNumbersBack)));
+    sci->setMarginsFont(styledFont(CodeEditor::StyleLineNumbers));
+    sci->setMarkerBackgroundColor(colorFromNumber(colour(CodeEditor::ColorHighlightedLine)),
+                                  HighlightMarker);
+    sci->setCaretForegroundColor(colorFromNumber(colour(CodeEditor::ColorText)));
+}
+
+CodeEditor::CodeEditor(QWidget *parent) : QWidget(parent), d(std::make_unique<CodeEditorPrivate>())
+{
+    d->q = this;
+    d->sci = new QsciScintilla(this);
+    d->sci->setObjectName(QStringLiteral("scintilla"));
+    d->sci->setUtf8(true);
+    d->sci->setEolMode(QsciScintilla::EolUnix);
+    d->sci->setMarginLineNumbers(0, true);
+    d->sci->setMarginWidth(0, QStringLiteral("00000"));
+    d->sci->setMarginWidth(1, 0);
+    d->sci->setTabWidth(3);
+    d->sci->setIndentationsUseTabs(true);
+    d->sci->setAutoIndent(true);
+    d->sci->setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    d->sci->markerDefine(QsciScintilla::Background, HighlightMarker);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(d->sci);
+    setFocusProxy(d->sci);
+    d->applyStyles();
+
+    connect(d->sci, &QsciScintilla::textChanged, this, &CodeEditor::textChanged);
+    connect(d->sci, &QsciScintilla::selectionChanged, this, [this] { Q_EMIT SelChange(this); });
+    connect(d->sci, &QsciScintilla::cursorPositionChanged, this,
+            [this] { Q_EMIT SelChange(this); });
+    d->sci->viewport()->installEventFilter(this);
+}
+
+CodeEditor::~CodeEditor()
+{
+    if (d->findDialog)
+        delete d->findDialog;
+}
+
+bool CodeEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == d->sci->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const int button = mouse->button() == Qt::LeftButton    ? 1
+                               : mouse->button() == Qt::RightButton ? 2
+                                                                    : 4;
+            const Qt::KeyboardModifiers m = mouse->modifiers();
+            const int shift = (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+                              (m & Qt::AltModifier ? 4 : 0);
+            bool handled = false;
+            Q_EMIT MouseDown(this, button, shift, int(mouse->position().x()),
+                             int(mouse->position().y()), handled);
+            return handled;
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            const auto *menu = static_cast<QContextMenuEvent *>(event);
+            bool handled = false;
+            Q_EMIT ContextMenu(this, menu->pos().x(), menu->pos().y(), handled);
+            return handled;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString CodeEditor::Text() const
+{
+    return d->sci->text();
+}
+
+void CodeEditor::setText(const QString &text)
+{
+    d->sci->setText(text);
+}
+
+QString CodeEditor::SelText() const
+{
+    return d->sci->selectedText();
+}
+
+int CodeEditor::SelStart() const
+{
+    return d->toCharacters(int(d->sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART)));
+}
+
+void CodeEditor::setSelStart(int start)
+{
+    const int pos = d->toBytes(qMax(0, start));
+    d->sci->SendScintilla(QsciScintillaBase::SCI_SETSEL, long(pos), long(pos));
+}
+
+int CodeEditor::SelLength() const
+{
+    const int start = int(d->sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+    const int end = int(d->sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+    return d->toCharacters(end) - d->toCharacters(start);
+}
+
+void CodeEditor::setSelLength(int length)
+{
+    const int startChars = SelStart();
+    const int start = d->toBytes(startChars);
+    const int end = d->toBytes(startChars + qMax(0, length));
+    d->sci->SendScintilla(QsciScintillaBase::SCI_SETSEL, long(start), long(end));
+}
+
+int CodeEditor::LineCount() const
+{
+    return d->sci->lines();
+}
+
+bool CodeEditor::OpenFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        d->error = file.errorString();
+        return false;
+    }
+    TextFileFormat format;
+    const QString text = decodeText(file.readAll(), &format);
+    d->format = format;
+    d->sci->setText(text);
+    d->sci->setEolMode(text.contains(QLatin1String("\r\n")) ? QsciScintilla::EolWindows
+                       : text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))
+                           ? QsciScintilla::EolMac
+                           : QsciScintilla::EolUnix);
+    d->sci->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    d->sci->setModified(false);
+    d->error.clear();
+    return true;
+}
+
+bool CodeEditor::SaveFile(const QString &path, bool flag)
+{
+    Q_UNUSED(flag);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(encodeText(d->sci->text(), &d->format));
+        if (file.commit()) {
+            d->sci->setModified(false);
+            d->error.clear();
+            return true;
+        }
+    }
+    d->error = file.errorString();
+    return false;
+}
+
+QString CodeEditor::errorString() const
+{
+    return d->error;
+}
+
+bool CodeEditor::CanUndo() const
+{
+    return d->sci->isUndoAvailable();
+}
+
+void CodeEditor::Undo()
+{
+    d->sci->undo();
+}
+
+bool CodeEditor::CanCut() const
+{
+    return d->sci->hasSelectedText() && !d->sci->isReadOnly();
+}
+
+void CodeEditor::Cut()
+{
+    d->sci->cut();
+}
+
+bool CodeEditor::CanCopy() const
+{
+    return d->sci->hasSelectedText();
+}
+
+void CodeEditor::Copy()
+{
+    d->sci->copy();
+}
+
+bool CodeEditor::CanPaste() const
+{
+    return !d->sci->isReadOnly() && !QApplication::clipboard()->text().isEmpty();
+}
+
+void CodeEditor::Paste()
+{
+    d->sci->paste();
+}
+
+bool CodeEditor::ExecuteCmd(int command, int argument)
+{
+    switch (command) {
+    case CmdUndo:
+        d->sci->undo();
+        return true;
+    case CmdSelectAll:
+        d->sci->selectAll(true);
+        return true;
+    case CmdGotoLine: {
+        int line = argument;
+        if (line < 0) {
+            int current = 0;
+            int index = 0;
+            d->sci->getCursorPosition(&current, &index);
+            const QString answer =
+                Prompt::input(this, QStringLiteral("Line number (1 - %1):").arg(LineCount()),
+                              QStringLiteral("Go To Line"), QString::number(current + 1));
+            bool ok = false;
+            line = answer.trimmed().toInt(&ok);
+            if (!ok)
+                return true; // cancelled or not a number: nothing moves
+        }
+        line = qBound(1, line, LineCount());
+        d->sci->setCursorPosition(line - 1, 0);
+        d->sci->ensureLineVisible(line - 1);
+        return true;
+    }
+    case CmdReplace:
+        d->showFind(true);
+        return true;
+    case CmdFind:
+        d->showFind(false);
+        return true;
+    case CmdFindNext:
+    case CmdFindPrevious:
+        if (d->lastSearch.isEmpty())
+            d->showFind(false);
+        else
+            find(d->lastSearch, command == CmdFindNext, d->lastMatchCase, d->lastWholeWord);
+        return true;
+    case CmdDelete:
+        d->sci->SendScintilla(QsciScintillaBase::SCI_CLEAR);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString CodeEditor::Language() const
+{
+    return d->language;
+}
+
+void CodeEditor::setLanguage(const QString &name)
+{
+    const std::shared_ptr<const LanguageDefinition> definition = LanguageRegistry::definition(name);
+    DefinitionLexer *old = d->lexer;
+    d->lexer = definition ? new DefinitionLexer(name, definition, this) : nullptr;
+    d->language = definition ? name : QString();
+    d->sci->setLexer(d->lexer);
+    delete old;
+    d->applyStyles();
+}
+
+void CodeEditor::SetColor(int item, qint32 colour)
+{
+    d->colours.insert(item, colour);
+    d->applyStyles();
+}
+
+qint32 CodeEditor::GetColor(int item) const
+{
+    return d->colour(item);
+}
+
+void CodeEditor::SetFontStyle(int item, int style)
+{
+    d->fontStyles.insert(item, style);
+    d->applyStyles();
+}
+
+int CodeEditor::GetFontStyle(int item) const
+{
+    return d->fontStyles.value(item, 0);
+}
+
+void CodeEditor::SetFont(const QString &name, double size, bool bold, bool italic)
+{
+    QFont font(name);
+    if (size > 0)
+        font.setPointSizeF(size);
+    font.setBold(bold);
+    font.setItalic(italic);
+    d->font = font;
+    d->applyStyles();
+}
+
+QFont CodeEditor::editorFont() const
+{
+    return d->font;
+}
+
+int CodeEditor::TabSize() const
+{
+    return d->sci->tabWidth();
+}
+
+void CodeEditor::setTabSize(int width)
+{
+    d->sci->setTabWidth(qMax(1, width));
+}
+
+bool CodeEditor::isReadOnly() const
+{
+    return d->sci->isReadOnly();
+}
+
+void CodeEditor::setReadOnly(bool readOnly)
+{
+    d->sci->setReadOnly(readOnly);
+}
+
+CodeEditor::Range CodeEditor::GetSel(bool normalised) const
+{
+    const long anchor = d->sci->SendScintilla(QsciScintillaBase::SCI_GETANCHOR);
+    const long caret = d->sci->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    long from = anchor;
+    long to = caret;
+    if (normalised && from > to)
+        std::swap(from, to);
+    Range range;
+    d->sci->lineIndexFromPosition(int(from), &range.startLine, &range.startColumn);
+    d->sci->lineIndexFromPosition(int(to), &range.endLine, &range.endColumn);
+    return range;
+}
+
+int CodeEditor::HighlightedLine() const
+{
+    return d->highlighted;
+}
+
+void CodeEditor::setHighlightedLine(int line)
+{
+    d->sci->markerDeleteAll(HighlightMarker);
+    d->highlighted = line;
+    if (line >= 0)
+        d->sci->markerAdd(line, HighlightMarker);
+}
+
+bool CodeEditor::find(const QString &text, bool forward, bool matchCase, bool wholeWord)
+{
+    d->lastSearch = text;
+    d->lastMatchCase = matchCase;
+    d->lastWholeWord = wholeWord;
+    int line = -1;
+    int index = -1;
+    if (!forward && d->sci->hasSelectedText()) {
+        // Backwards from the start of the current match, not from its end.
+        int endLine = 0;
+        int endIndex = 0;
+        d->sci->getSelection(&line, &index, &endLine, &endIndex);
+    }
+    if (d->sci->findFirst(text, false, matchCase, wholeWord, true, forward, line, index, true))
+        return true;
+    bool handled = false;
+    Q_EMIT FindFailed(this, text, handled);
+    if (!handled)
+        Prompt::message(this, QStringLiteral("Cannot find \"%1\".").arg(text), MsgButtons::OK,
+                        MsgIcon::Information, QStringLiteral("Find"));
+    return false;
+}
+
+QString CodeEditor::lastSearch() const
+{
+    return d->lastSearch;
+}
+
+void CodeEditor::replaceSelection(const QString &text)
+{
+    d->sci->beginUndoAction();
+    d->sci->removeSelectedText();
+    d->sci->insert(text);
+    const int pos = int(d->sci->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    const int after = pos + int(text.toUtf8().size());
+    d->sci->SendScintilla(QsciScintillaBase::SCI_SETSEL, long(after), long(after));
+    d->sci->endUndoAction();
+}
+
+int CodeEditor::replaceAll(const QString &find, const QString &replacement, bool matchCase,
+                           bool wholeWord)
+{
+    if (find.isEmpty())
+        return 0;
+    int count = 0;
+    d->sci->beginUndoAction();
+    // No wrapping: each match is replaced once, even when the replacement holds the text.
+    bool found = d->sci->findFirst(find, false, matchCase, wholeWord, false, true, 0, 0, false);
+    while (found) {
+        d->sci->replace(replacement);
+        ++count;
+        found = d->sci->findNext();
+    }
+    d->sci->endUndoAction();
+    d->lastSearch = find;
+    return count;
+}
+
+} // namespace kvn
