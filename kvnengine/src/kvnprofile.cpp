@@ -61,13 +61,17 @@ ProfileDocument::ProfileDocument(const QByteArray &content)
 
 int ProfileDocument::findSection(const QString &section) const
 {
-    const QString wanted = section.trimmed();
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const QString name = sectionName(logicalLine(m_lines.at(i), i == 0));
-        if (!name.isNull() && sameName(name, wanted))
-            return i;
+    if (!m_indexed) {
+        m_sectionIndex.clear();
+        for (int i = 0; i < m_lines.size(); ++i) {
+            const QString name = sectionName(logicalLine(m_lines.at(i), i == 0));
+            // The first of two sections with one name is the one that counts.
+            if (!name.isNull())
+                m_sectionIndex.insert(name.toCaseFolded(), m_sectionIndex.value(name.toCaseFolded(), i));
+        }
+        m_indexed = true;
     }
-    return -1;
+    return m_sectionIndex.value(section.trimmed().toCaseFolded(), -1);
 }
 
 int ProfileDocument::sectionEnd(int sectionLine) const
@@ -124,6 +128,7 @@ bool ProfileDocument::setValue(const QString &section, const QString &key, const
     const QByteArray newValue = value.trimmed().toUtf8();
 
     int s = findSection(sectionText);
+    m_indexed = false; // lines are added below
     if (s < 0) {
         m_lines.append('[' + sectionText.toUtf8() + ']');
         m_lines.append(keyName.toUtf8() + '=' + newValue);

@@ -3,6 +3,7 @@
 #include "kvnengine_export.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,9 @@ private:
     int sectionEnd(int sectionLine) const;
 
     QList<QByteArray> m_lines; // without their line ends
+    // First line of each section by lower-case name; built on first lookup, dropped on change.
+    mutable QHash<QString, int> m_sectionIndex;
+    mutable bool m_indexed = false;
     bool m_crlf = true;
     bool m_finalLineEnd = true;
 };
