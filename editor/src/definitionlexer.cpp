@@ -132,7 +132,7 @@ QString DefinitionLexer::description(int style) const
 void DefinitionLexer::styleRun(int length, int style)
 {
     if (length > 0)
-        setStyling(length, style);
+        m_styles.append(length, char(style));
 }
 
 void DefinitionLexer::styleText(int start, int end)
@@ -140,36 +140,35 @@ void DefinitionLexer::styleText(int start, int end)
     QsciScintilla *view = editor();
     if (!view || end <= start)
         return;
-    // Lex whole lines: from the start of start's line to the end of end's line.
+    // Lex whole lines: from the start of start's line to the start of the line after end's.
     int line = int(view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, start));
     start = int(view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
-    const int lastLine = int(view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end));
-    end = int(view->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, lastLine));
-    const int length = int(view->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    end = std::min(length, end + (end < length && view->SendScintilla(
-                                                      QsciScintillaBase::SCI_GETCHARAT, end) == '\r'
-                                      ? 1
-                                      : 0));
-    end = std::min(length, end + (end < length && view->SendScintilla(
-                                                      QsciScintillaBase::SCI_GETCHARAT, end) == '\n'
-                                      ? 1
-                                      : 0));
+    const int lastLine = int(view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end - 1));
+    const int lines = int(view->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+    end = lastLine + 1 < lines
+              ? int(view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, lastLine + 1))
+              : int(view->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
 
     QByteArray text(end - start, '\0');
     view->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, end, text.data());
 
     int state =
         line > 0 ? int(view->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, line - 1)) : 0;
-    startStyling(start);
+    m_styles.clear();
+    m_styles.reserve(text.size());
     int pos = 0;
     while (pos < text.size()) {
-        int lineEnd = text.indexOf('\n', pos);
+        int lineEnd = int(text.indexOf('\n', pos));
         lineEnd = lineEnd < 0 ? int(text.size()) : lineEnd + 1;
         state = lexLine(text, pos, lineEnd, state);
         view->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line, state);
         ++line;
         pos = lineEnd;
     }
+    // All the styles in one call: far cheaper than one call per token.
+    startStyling(start);
+    view->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, long(m_styles.size()),
+                        m_styles.constData());
 }
 
 int DefinitionLexer::lexLine(const QByteArray &text, int from, int to, int state)
@@ -320,13 +319,17 @@ int DefinitionLexer::lexLine(const QByteArray &text, int from, int to, int state
             int p = pos + 1;
             while (p < to && isWordByte(static_cast<unsigned char>(text.at(p))))
                 ++p;
-            QByteArray word = text.mid(pos, p - pos);
-            if (!m_caseSensitive)
-                word = word.toLower();
+            // Reuses one buffer: no allocation per word.
+            m_word.resize(p - pos);
+            for (int k = 0; k < p - pos; ++k) {
+                const char ch = text.at(pos + k);
+                m_word[k] =
+                    m_caseSensitive ? ch : char(std::tolower(static_cast<unsigned char>(ch)));
+            }
             int style = textStyle();
-            if (m_scopeKeywords.contains(word))
+            if (m_scopeKeywords.contains(m_word))
                 style = CodeEditor::StyleScopeKeywords;
-            else if (m_keywords.contains(word))
+            else if (m_keywords.contains(m_word))
                 style = CodeEditor::StyleKeywords;
             styleRun(p - pos, style);
             pos = p;

@@ -55,6 +55,9 @@ private:
     QSet<QByteArray> m_tagElements;
     QSet<QByteArray> m_tagAttributes;
     bool m_wordBytes[256] = {};
+    // Styles of the range being lexed, one byte per byte of text, handed over in one call.
+    QByteArray m_styles;
+    QByteArray m_word; // the word being looked up, lower-cased when case does not matter
 };
 
 } // namespace kvn
