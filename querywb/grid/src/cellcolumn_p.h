@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstdint>
+#include <vector>
+
+namespace tavolo {
+
+/**
+ * One column's cells, kept compactly: the UTF-8 text of a block of rows end to end in one byte
+ * array, with the end offset of each cell (16-bit while the block holds less than 64 KiB) and a
+ * bit per cell for NULL. Rows are physical: the model maps its rows onto them.
+ */
+class CellColumn
+{
+public:
+    static constexpr quint32 ChunkRows = 1024;
+
+    /** Stores @p text at @p row. Appending after the last stored row is cheap; anything else
+     *  rewrites the row's block. */
+    void set(quint32 row, QByteArrayView text, bool isNull);
+    QByteArrayView text(quint32 row) const;
+    bool isNull(quint32 row) const;
+    /** Bytes used, for the memory bench. */
+    quint64 memoryBytes() const;
+    void clear();
+
+private:
+    struct Chunk
+    {
+        QByteArray data;
+        std::vector<quint16> ends16;
+        std::vector<quint32> ends32;
+        quint64 nulls[ChunkRows / 64] = {};
+        bool wide = false;
+
+        quint32 filled() const { return quint32(wide ? ends32.size() : ends16.size()); }
+        quint32 end(quint32 i) const { return wide ? ends32[i] : ends16[i]; }
+        quint32 start(quint32 i) const { return i == 0 ? 0 : end(i - 1); }
+        void push(quint32 offset);
+        void widen();
+    };
+
+    std::vector<Chunk> m_chunks;
+};
+
+} // namespace tavolo

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QTableView>
+
+#include <utility>
+
+namespace tavolo {
+
+class GridData;
+class GridModel;
+struct GridPrintSettings;
+
+/**
+ * The result grid: a table view with the addressing operations of a spreadsheet grid. Rows and
+ * columns count from 1; row 0 is the header row; -1 in Row/Row2 or Col/Col2 means all of them.
+ * Operations act on the current cell (Col, Row) or, with BlockMode, on the block Col..Col2 ×
+ * Row..Row2.
+ */
+class Grid : public QTableView
+{
+    Q_OBJECT
+    Q_PROPERTY(int MaxRows READ MaxRows WRITE setMaxRows)
+    Q_PROPERTY(int MaxCols READ MaxCols WRITE setMaxCols)
+    Q_PROPERTY(int DataRowCnt READ DataRowCnt)
+    Q_PROPERTY(int Row READ Row WRITE setRow)
+    Q_PROPERTY(int Col READ Col WRITE setCol)
+    Q_PROPERTY(int Row2 READ Row2 WRITE setRow2)
+    Q_PROPERTY(int Col2 READ Col2 WRITE setCol2)
+    Q_PROPERTY(bool BlockMode READ BlockMode WRITE setBlockMode)
+    Q_PROPERTY(QString Text READ Text WRITE setText)
+    Q_PROPERTY(QString Clip READ Clip)
+    Q_PROPERTY(int CellType READ CellType WRITE setCellType)
+    Q_PROPERTY(int TypeHAlign READ TypeHAlign WRITE setTypeHAlign)
+    Q_PROPERTY(int TypeVAlign READ TypeVAlign WRITE setTypeVAlign)
+    Q_PROPERTY(int SortBy READ SortBy WRITE setSortBy)
+    Q_PROPERTY(int ActiveCol READ ActiveCol)
+    Q_PROPERTY(int ActiveRow READ ActiveRow)
+    Q_PROPERTY(bool IsBlockSelected READ IsBlockSelected)
+    Q_PROPERTY(int SelBlockRow READ SelBlockRow)
+    Q_PROPERTY(int SelBlockRow2 READ SelBlockRow2)
+    Q_PROPERTY(bool ReDraw READ ReDraw WRITE setReDraw)
+    Q_PROPERTY(QString PrintHeader MEMBER m_printHeader)
+    Q_PROPERTY(QString PrintFooter MEMBER m_printFooter)
+    Q_PROPERTY(int PrintPageStart MEMBER m_printPageStart)
+    Q_PROPERTY(int PrintPageEnd MEMBER m_printPageEnd)
+    Q_PROPERTY(int PrintOrientation MEMBER m_printOrientation)
+    Q_PROPERTY(double PrintMarginTop MEMBER m_printMarginTop)
+    Q_PROPERTY(double PrintMarginBottom MEMBER m_printMarginBottom)
+    Q_PROPERTY(double PrintMarginLeft MEMBER m_printMarginLeft)
+    Q_PROPERTY(double PrintMarginRight MEMBER m_printMarginRight)
+    Q_PROPERTY(bool PrintGrid MEMBER m_printGrid)
+    Q_PROPERTY(bool PrintSmartPrint MEMBER m_printSmartPrint)
+    Q_PROPERTY(quintptr hwnd READ hwnd)
+
+public:
+    enum ActionCode : int {
+        ActionSelectBlock = 2,
+        ActionDeleteRow = 5,
+        ActionDeselectBlock = 14,
+        ActionSort = 25,
+        ActionPrint = 32,
+    };
+    enum SortOrder : int { SortAscending = 1, SortDescending = 2 };
+
+    explicit Grid(QWidget *parent = nullptr);
+    ~Grid() override;
+
+    GridModel *gridModel() const { return m_model; }
+    const GridData &contents() const;
+
+    int MaxRows() const;
+    void setMaxRows(int rows);
+    int MaxCols() const;
+    void setMaxCols(int cols);
+    int DataRowCnt() const;
+    int Row() const { return m_row; }
+    void setRow(int row) { m_row = row; }
+    int Col() const { return m_col; }
+    void setCol(int col) { m_col = col; }
+    int Row2() const { return m_row2; }
+    void setRow2(int row) { m_row2 = row; }
+    int Col2() const { return m_col2; }
+    void setCol2(int col) { m_col2 = col; }
+    bool BlockMode() const { return m_blockMode; }
+    void setBlockMode(bool on) { m_blockMode = on; }
+    QString Text() const;
+    /** Text of the current cell (Col, Row); row 0 is the column's header. */
+    void setText(const QString &text);
+    Q_INVOKABLE void SetText(int col, int row, const QString &value);
+    Q_INVOKABLE QString GetText(int col, int row) const;
+    /** The addressed block: cells separated by tabs, each row ended by a line break. */
+    QString Clip() const;
+    int CellType() const { return m_cellType; }
+    void setCellType(int type);
+    int TypeHAlign() const { return m_hAlign; }
+    /** 0 left, 1 right, 2 centre, for the addressed columns. */
+    void setTypeHAlign(int align);
+    int TypeVAlign() const { return m_vAlign; }
+    void setTypeVAlign(int align);
+    /** Runs an action (see ActionCode) on the addressed cells. @return false for an unknown one. */
+    Q_INVOKABLE bool Action(int action);
+    int SortBy() const { return m_sortBy; }
+    void setSortBy(int by) { m_sortBy = by; }
+    Q_INVOKABLE int SortKey(int index) const;
+    Q_INVOKABLE void setSortKey(int index, int col);
+    Q_INVOKABLE int SortKeyOrder(int index) const;
+    Q_INVOKABLE void setSortKeyOrder(int index, int order);
+    int ActiveCol() const;
+    int ActiveRow() const;
+    bool IsBlockSelected() const;
+    int SelBlockRow() const;
+    int SelBlockRow2() const;
+    bool ReDraw() const { return m_redraw; }
+    void setReDraw(bool on);
+    Q_INVOKABLE void Refresh();
+    quintptr hwnd() const;
+    /** Prints with the Print* settings. @p fallbackPdf is written when no printer exists
+     *  (by default tavolo-grid.pdf in the user's documents folder). */
+    bool print(const QString &fallbackPdf = QString());
+    GridPrintSettings printSettings() const;
+    /** Why the last print failed. */
+    QString printError() const { return m_printError; }
+
+Q_SIGNALS:
+    /** A mouse button went down on a cell: button 1 left, 2 right, 4 middle. */
+    void MouseDown(int button, int shift, int x, int y);
+    void Click(int col, int row);
+    void DblClick(int col, int row);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    struct Block
+    {
+        int col1, col2, row1, row2;
+    };
+    Block block() const;
+    void registerForPreview();
+    void unregisterForPreview();
+    std::pair<int, int> selectedRows() const;
+
+    GridModel *m_model = nullptr;
+    int m_row = 1;
+    int m_col = 1;
+    int m_row2 = 1;
+    int m_col2 = 1;
+    bool m_blockMode = false;
+    int m_cellType = 1;
+    int m_hAlign = 0;
+    int m_vAlign = 0;
+    int m_sortBy = 0;
+    int m_sortKey = 1;
+    int m_sortOrder = SortAscending;
+    bool m_redraw = true;
+    QString m_printHeader;
+    QString m_printFooter;
+    int m_printPageStart = 1;
+    int m_printPageEnd = 1;
+    int m_printOrientation = -1;
+    double m_printMarginTop = 1;
+    double m_printMarginBottom = 1;
+    double m_printMarginLeft = 1;
+    double m_printMarginRight = 1;
+    bool m_printGrid = false;
+    bool m_printSmartPrint = false;
+    QString m_printError;
+};
+
+} // namespace tavolo

@@ -1,0 +1,367 @@
+#include "gridmodel.h"
+
+#include "cellcolumn_p.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace tavolo {
+
+struct GridModel::Column
+{
+    QString header;
+    bool numeric = false;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    CellColumn cells;
+};
+
+class GridModel::Contents : public GridData
+{
+public:
+    explicit Contents(const GridModel *model) : m(model) {}
+    int columnCount() const override { return m->maxCols(); }
+    int dataRowCount() const override { return m->DataRowCnt(); }
+    QString headerText(int col) const override { return m->headerText(col); }
+    QString cellText(int row, int col) const override { return m->text(col, row); }
+    bool isNull(int row, int col) const override { return m->isNull(col, row); }
+    bool isNumeric(int col) const override { return m->isNumeric(col); }
+
+private:
+    const GridModel *m;
+};
+
+GridModel::GridModel(QObject *parent)
+    : QAbstractTableModel(parent), m_contents(std::make_unique<Contents>(this))
+{
+}
+
+GridModel::~GridModel() = default;
+
+const GridData &GridModel::contents() const
+{
+    return *m_contents;
+}
+
+void GridModel::setMaxRows(int rows)
+{
+    rows = std::max(0, rows);
+    const int old = maxRows();
+    if (rows == old)
+        return;
+    flushAppended();
+    if (rows < old) {
+        beginRemoveRows(QModelIndex(), rows, old - 1);
+        m_rowMap.resize(size_t(rows));
+        m_visibleRows = rows;
+        endRemoveRows();
+        invalidateDataRows();
+        compactIfSparse();
+        return;
+    }
+    beginInsertRows(QModelIndex(), old, rows - 1);
+    // New rows are empty: physical rows no cell has been written to yet.
+    for (int r = old; r < rows; ++r)
+        m_rowMap.push_back(m_physicalRows++);
+    m_visibleRows = rows;
+    endInsertRows();
+}
+
+void GridModel::setMaxCols(int cols)
+{
+    cols = std::max(0, cols);
+    const int old = maxCols();
+    if (cols == old)
+        return;
+    if (cols < old) {
+        beginRemoveColumns(QModelIndex(), cols, old - 1);
+        m_columns.resize(size_t(cols));
+        endRemoveColumns();
+        invalidateDataRows();
+        return;
+    }
+    beginInsertColumns(QModelIndex(), old, cols - 1);
+    for (int c = old; c < cols; ++c)
+        m_columns.push_back(std::make_unique<Column>());
+    endInsertColumns();
+}
+
+int GridModel::DataRowCnt() const
+{
+    if (!m_dataRowsKnown) {
+        int row = maxRows();
+        for (; row > 0; --row) {
+            const quint32 physical = m_rowMap[size_t(row - 1)];
+            const bool any =
+                std::any_of(m_columns.begin(), m_columns.end(), [physical](const auto &column) {
+                    return !column->cells.text(physical).isEmpty();
+                });
+            if (any)
+                break;
+        }
+        m_dataRows = row;
+        m_dataRowsKnown = true;
+    }
+    return m_dataRows;
+}
+
+void GridModel::setText(int col, int row, const QString &text)
+{
+    if (col < 1 || col > maxCols() || row < 0 || row > maxRows())
+        return;
+    Column &column = *m_columns[size_t(col - 1)];
+    if (row == 0) {
+        column.header = text;
+        Q_EMIT headerDataChanged(Qt::Horizontal, col - 1, col - 1);
+        return;
+    }
+    column.cells.set(m_rowMap[size_t(row - 1)], text.toUtf8(), false);
+    if (m_dataRowsKnown) {
+        if (!text.isEmpty())
+            m_dataRows = std::max(m_dataRows, row);
+        else if (row == m_dataRows)
+            invalidateDataRows();
+    }
+    if (row <= m_visibleRows)
+        Q_EMIT dataChanged(index(row - 1, col - 1), index(row - 1, col - 1));
+}
+
+void GridModel::setNull(int col, int row)
+{
+    if (col < 1 || col > maxCols() || row < 1 || row > maxRows())
+        return;
+    m_columns[size_t(col - 1)]->cells.set(m_rowMap[size_t(row - 1)], QByteArrayView(), true);
+    if (m_dataRowsKnown && row == m_dataRows)
+        invalidateDataRows();
+    if (row <= m_visibleRows)
+        Q_EMIT dataChanged(index(row - 1, col - 1), index(row - 1, col - 1));
+}
+
+QString GridModel::text(int col, int row) const
+{
+    if (col < 1 || col > maxCols() || row < 0 || row > maxRows())
+        return QString();
+    const Column &column = *m_columns[size_t(col - 1)];
+    if (row == 0)
+        return column.header;
+    return QString::fromUtf8(column.cells.text(m_rowMap[size_t(row - 1)]));
+}
+
+QString GridModel::headerText(int col) const
+{
+    return text(col, 0);
+}
+
+bool GridModel::isNull(int col, int row) const
+{
+    if (col < 1 || col > maxCols() || row < 1 || row > maxRows())
+        return false;
+    return m_columns[size_t(col - 1)]->cells.isNull(m_rowMap[size_t(row - 1)]);
+}
+
+bool GridModel::isNumeric(int col) const
+{
+    return col >= 1 && col <= maxCols() && m_columns[size_t(col - 1)]->numeric;
+}
+
+void GridModel::setNumeric(int col, bool numeric)
+{
+    if (col >= 1 && col <= maxCols())
+        m_columns[size_t(col - 1)]->numeric = numeric;
+}
+
+void GridModel::setAlignment(int col, Qt::Alignment alignment)
+{
+    if (col < 1 || col > maxCols())
+        return;
+    m_columns[size_t(col - 1)]->alignment = alignment;
+    if (m_visibleRows > 0)
+        Q_EMIT dataChanged(index(0, col - 1), index(m_visibleRows - 1, col - 1),
+                           {Qt::TextAlignmentRole});
+}
+
+Qt::Alignment GridModel::alignment(int col) const
+{
+    return col >= 1 && col <= maxCols() ? m_columns[size_t(col - 1)]->alignment
+                                        : Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+void GridModel::appendRow(const QStringList &cells, const std::vector<bool> &nulls)
+{
+    const quint32 physical = m_physicalRows++;
+    m_rowMap.push_back(physical);
+    bool any = false;
+    const int count = std::min(int(cells.size()), maxCols());
+    for (int c = 0; c < count; ++c) {
+        const bool null = size_t(c) < nulls.size() && nulls[size_t(c)];
+        const QByteArray bytes = cells.at(c).toUtf8();
+        any = any || !bytes.isEmpty();
+        m_columns[size_t(c)]->cells.set(physical, bytes, null);
+    }
+    if (any && m_dataRowsKnown)
+        m_dataRows = maxRows();
+}
+
+void GridModel::flushAppended()
+{
+    const int rows = maxRows();
+    if (rows <= m_visibleRows)
+        return;
+    beginInsertRows(QModelIndex(), m_visibleRows, rows - 1);
+    m_visibleRows = rows;
+    endInsertRows();
+}
+
+void GridModel::deleteRows(int first, int last)
+{
+    flushAppended();
+    first = std::max(1, first);
+    last = std::min(maxRows(), last);
+    if (first > last)
+        return;
+    beginRemoveRows(QModelIndex(), first - 1, last - 1);
+    m_rowMap.erase(m_rowMap.begin() + (first - 1), m_rowMap.begin() + last);
+    m_visibleRows = maxRows();
+    endRemoveRows();
+    invalidateDataRows();
+    compactIfSparse();
+}
+
+void GridModel::compactIfSparse()
+{
+    // After deletions the cells of rows no longer shown are still stored: rebuild the columns
+    // once they hold more than twice what is shown.
+    if (m_physicalRows < 4096 || m_rowMap.size() * 2 >= m_physicalRows)
+        return;
+    for (auto &column : m_columns) {
+        CellColumn compact;
+        for (quint32 r = 0; r < m_rowMap.size(); ++r) {
+            const quint32 physical = m_rowMap[r];
+            compact.set(r, column->cells.text(physical), column->cells.isNull(physical));
+        }
+        column->cells = std::move(compact);
+    }
+    for (quint32 r = 0; r < m_rowMap.size(); ++r)
+        m_rowMap[r] = r;
+    m_physicalRows = quint32(m_rowMap.size());
+}
+
+void GridModel::sortRows(int first, int last, int col, bool ascending)
+{
+    flushAppended();
+    first = std::max(1, first);
+    last = std::min(maxRows(), last);
+    if (first >= last || col < 1 || col > maxCols())
+        return;
+    const Column &column = *m_columns[size_t(col - 1)];
+    const size_t count = size_t(last - first + 1);
+    auto begin = m_rowMap.begin() + (first - 1);
+
+    // Each row's key: 0 a number, 1 a text, 2 NULL (NULL cells sort last either way).
+    struct Key
+    {
+        quint8 kind;
+        double number;
+        quint32 row;
+    };
+    std::vector<Key> keys(count);
+    std::vector<std::optional<QCollatorSortKey>> textKeys;
+    QCollator collator{QLocale()};
+    bool anyText = false;
+    for (size_t i = 0; i < count; ++i) {
+        const quint32 physical = begin[qsizetype(i)];
+        Key &k = keys[i];
+        k.row = physical;
+        if (column.cells.isNull(physical)) {
+            k.kind = 2;
+            continue;
+        }
+        if (column.numeric) {
+            bool ok = false;
+            const QByteArrayView bytes = column.cells.text(physical);
+            k.number = QByteArray::fromRawData(bytes.data(), bytes.size()).toDouble(&ok);
+            if (ok && !std::isnan(k.number)) {
+                k.kind = 0;
+                continue;
+            }
+        }
+        k.kind = 1;
+        anyText = true;
+    }
+    if (anyText) {
+        textKeys.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (keys[i].kind == 1)
+                textKeys[i] = collator.sortKey(QString::fromUtf8(column.cells.text(keys[i].row)));
+        }
+    }
+    std::vector<quint32> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = quint32(i);
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        const Key &ka = keys[a];
+        const Key &kb = keys[b];
+        if (ka.kind != kb.kind) {
+            // Numbers before texts before NULLs; descending reverses the first two, never NULLs.
+            if (ka.kind == 2 || kb.kind == 2)
+                return kb.kind == 2;
+            return ascending ? ka.kind < kb.kind : ka.kind > kb.kind;
+        }
+        if (ka.kind == 2)
+            return false;
+        if (ka.kind == 0)
+            return ascending ? ka.number < kb.number : kb.number < ka.number;
+        const int cmp = textKeys[a]->compare(*textKeys[b]);
+        return ascending ? cmp < 0 : cmp > 0;
+    });
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    for (size_t i = 0; i < count; ++i)
+        begin[qsizetype(i)] = keys[order[i]].row;
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    invalidateDataRows();
+}
+
+quint64 GridModel::memoryBytes() const
+{
+    quint64 total = m_rowMap.capacity() * sizeof(quint32);
+    for (const auto &column : m_columns)
+        total += column->cells.memoryBytes() + sizeof(Column);
+    return total;
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_visibleRows;
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : maxCols();
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return text(index.column() + 1, index.row() + 1);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(alignment(index.column() + 1));
+    return QVariant();
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal)
+        return headerText(section + 1);
+    return section + 1;
+}
+
+} // namespace tavolo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "griddata.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace tavolo {
+
+class CellColumn;
+
+/**
+ * The cells of a result grid, made for large results: each column keeps its cells as compact
+ * UTF-8 text, rows are appended in bulk, and sorting and deleting move row numbers, not cells.
+ * Rows and columns count from 1 here, as the grid addresses them; row 0 is the header row.
+ */
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit GridModel(QObject *parent = nullptr);
+    ~GridModel() override;
+
+    // Grid addressing (from 1; row 0 is the header row).
+    int maxRows() const { return int(m_rowMap.size()); }
+    void setMaxRows(int rows);
+    int maxCols() const { return int(m_columns.size()); }
+    void setMaxCols(int cols);
+    /** The last row holding any text; 0 when none. */
+    int DataRowCnt() const;
+    void setText(int col, int row, const QString &text);
+    void setNull(int col, int row);
+    QString text(int col, int row) const;
+    void setNumeric(int col, bool numeric);
+    void setAlignment(int col, Qt::Alignment alignment);
+    Qt::Alignment alignment(int col) const;
+
+    /** Rows added by appendRow() stay hidden from views until flushAppended(). */
+    void appendRow(const QStringList &cells, const std::vector<bool> &nulls = {});
+    void flushAppended();
+
+    void deleteRows(int first, int last);
+    /** Stable sort of rows @p first..@p last on column @p col: numbers by value in numeric
+     *  columns, text by the locale's collation, NULL cells last. */
+    void sortRows(int first, int last, int col, bool ascending);
+    /** Bytes the cells take, for the memory bench. */
+    quint64 memoryBytes() const;
+
+    QString headerText(int col) const;
+    bool isNull(int col, int row) const;
+    bool isNumeric(int col) const;
+    /** The contents as the writers and the printer read them. */
+    const GridData &contents() const;
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    struct Column;
+    class Contents;
+    void compactIfSparse();
+    void invalidateDataRows() { m_dataRowsKnown = false; }
+
+    std::vector<std::unique_ptr<Column>> m_columns;
+    std::vector<quint32> m_rowMap; // model row - 1 -> physical row
+    quint32 m_physicalRows = 0;
+    int m_visibleRows = 0; // rows the views know of
+    mutable int m_dataRows = 0;
+    mutable bool m_dataRowsKnown = true;
+    std::unique_ptr<Contents> m_contents;
+};
+
+} // namespace tavolo

@@ -1,0 +1,58 @@
+// The grid's print action and its registration with the print preview.
+#include "grid.h"
+
+#include "gridmodel.h"
+#include "gridpreview.h"
+#include "gridprinter.h"
+
+#include <QDir>
+#include <QPrinter>
+#include <QStandardPaths>
+
+namespace tavolo {
+
+GridPrintSettings Grid::printSettings() const
+{
+    GridPrintSettings s;
+    s.header = m_printHeader;
+    s.footer = m_printFooter;
+    s.pageStart = m_printPageStart;
+    s.pageEnd = m_printPageEnd;
+    s.orientation = m_printOrientation;
+    s.marginTop = m_printMarginTop;
+    s.marginBottom = m_printMarginBottom;
+    s.marginLeft = m_printMarginLeft;
+    s.marginRight = m_printMarginRight;
+    s.printGrid = m_printGrid;
+    s.smartPrint = m_printSmartPrint;
+    return s;
+}
+
+bool Grid::print(const QString &fallbackPdf)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    // Without a printer on the system the grid goes to a PDF file.
+    const QString pdf = !fallbackPdf.isEmpty()
+                            ? fallbackPdf
+                            : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                                  QStringLiteral("/tavolo-grid.pdf");
+    QDir().mkpath(QFileInfo(pdf).absolutePath());
+    GridPrinter::preparePrinter(&printer, pdf);
+    GridPrinter printerJob(&contents());
+    printerJob.setSettings(printSettings());
+    const bool ok = printerJob.print(&printer);
+    m_printError = ok ? QString() : printerJob.errorString();
+    return ok;
+}
+
+void Grid::registerForPreview()
+{
+    GridPreview::registerGrid(hwnd(), &contents());
+}
+
+void Grid::unregisterForPreview()
+{
+    GridPreview::unregisterGrid(hwnd());
+}
+
+} // namespace tavolo

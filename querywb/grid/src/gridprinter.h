@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QPageLayout>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+
+class QPagedPaintDevice;
+class QPainter;
+class QPrinter;
+
+namespace tavolo {
+
+class GridData;
+class GridPrinterPrivate;
+
+/**
+ * The grid's print properties (PrintHeader … PrintSmartPrint).
+ *
+ * Margins are in centimetres: the parameters dialog passes the number the user typed, and users
+ * type "2.5cm". Negative margins count as 0.
+ */
+struct GridPrintSettings
+{
+    /** Printed as typed, centred at the top of every page; a line break starts a new line. */
+    QString header;
+    /** Printed as typed, centred at the bottom of every page. */
+    QString footer;
+    /**
+     * Pages to print, counted from 1. A start below 1 means the first page; an end of 0 or below
+     * the start means "to the last page".
+     */
+    int pageStart = 1;
+    int pageEnd = 0;
+    /** -1 (nothing chosen) and 0 keep the printer's own orientation; 1 portrait, 2 landscape. */
+    int orientation = -1;
+    double marginTop = 1.0;
+    double marginBottom = 1.0;
+    double marginLeft = 1.0;
+    double marginRight = 1.0;
+    /** Draw lines around the cells. */
+    bool printGrid = false;
+    /**
+     * Shrink the table to the page width when all columns fit at no less than
+     * GridPrinter::minimumSmartScale; otherwise, as without it, columns that do not fit go to
+     * further pages (column bands), each with the header row.
+     */
+    bool smartPrint = false;
+};
+
+/**
+ * Lays a grid's contents out in pages and prints them through QPainter, cells as real text.
+ *
+ * Each page has the page header, the grid's header row, as many data rows as fit and the page
+ * footer. Column widths come from the text of the header and the first sampleRows rows, capped
+ * at maximumColumnWidthInches; longer texts are elided. Numeric columns are right-aligned. When
+ * the columns are wider than the page they are split into bands; pages run down the rows of the
+ * first band, then down the rows of the next one.
+ */
+class GridPrinter
+{
+public:
+    /** Rows measured for the column widths. */
+    static constexpr int sampleRows = 1000;
+    static constexpr double maximumColumnWidthInches = 2.5;
+    /** The smallest scale smart print shrinks the table to. */
+    static constexpr double minimumSmartScale = 0.6;
+    /** Text size of the cells at scale 1, in points. */
+    static constexpr double fontPointSize = 9.0;
+
+    explicit GridPrinter(const GridData *grid = nullptr);
+    ~GridPrinter();
+    GridPrinter(const GridPrinter &) = delete;
+    GridPrinter &operator=(const GridPrinter &) = delete;
+
+    /** The grid must outlive the printer or be replaced first; nullptr prints one empty page. */
+    void setGrid(const GridData *grid);
+    const GridData *grid() const;
+
+    void setSettings(const GridPrintSettings &settings);
+    GridPrintSettings settings() const;
+
+    /**
+     * The device's page layout with the settings' orientation and margins. Invalid when the
+     * margins leave no room on the paper.
+     */
+    QPageLayout pageLayout(const QPagedPaintDevice *device) const;
+    /** Puts pageLayout() on the printer; false (see errorString()) when it is invalid. */
+    bool applyPageLayout(QPrinter *printer);
+
+    /** Pages the whole grid takes on @p device with the settings; 0 when the margins do not fit. */
+    int pageCount(const QPagedPaintDevice *device);
+
+    /**
+     * Applies the page layout to @p printer and prints the pages of the settings' page range.
+     * The printer's own page range is not used. Returns false when nothing could be printed:
+     * margins that do not fit, a range that starts after the last page, or a printer that
+     * cannot be painted on.
+     */
+    bool print(QPrinter *printer);
+
+    /**
+     * Paints page @p page (counted from 1) into @p pageRect, the printable area of the page in
+     * @p painter's coordinates (on a QPrinter with the page layout applied:
+     * QRectF(0, 0, printer->width(), printer->height())). Paints nothing for a page outside the
+     * document.
+     */
+    void paintPage(QPainter *painter, int page, const QRectF &pageRect);
+
+    QString errorString() const;
+
+    /**
+     * With no printer installed on the system, makes @p printer write a PDF file, to
+     * @p fallbackPdfPath unless it already has an output file. With printers installed it
+     * leaves @p printer as it is.
+     */
+    static void preparePrinter(QPrinter *printer, const QString &fallbackPdfPath);
+
+private:
+    std::unique_ptr<GridPrinterPrivate> d;
+};
+
+} // namespace tavolo

@@ -1,0 +1,299 @@
+#include "grid.h"
+#include "griddata.h"
+#include "gridmodel.h"
+#include "gridpreview.h"
+#include "gridprinter.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tavolo;
+
+namespace {
+
+QStringList list(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out.append(QString::fromUtf8(item));
+    return out;
+}
+
+// Fills a grid of @p cols columns from rows of text ("\\N" stands for NULL).
+void fill(Grid &grid, const QStringList &headers, const QList<QStringList> &rows)
+{
+    grid.setMaxCols(int(headers.size()));
+    grid.setMaxRows(int(rows.size()));
+    for (int c = 1; c <= headers.size(); ++c)
+        grid.SetText(c, 0, headers.at(c - 1));
+    for (int r = 1; r <= rows.size(); ++r) {
+        for (int c = 1; c <= headers.size(); ++c) {
+            const QString cell = rows.at(r - 1).value(c - 1);
+            if (cell == QLatin1String("\\N"))
+                grid.gridModel()->setNull(c, r);
+            else
+                grid.SetText(c, r, cell);
+        }
+    }
+}
+
+QStringList column(const Grid &grid, int col)
+{
+    QStringList out;
+    for (int r = 1; r <= grid.MaxRows(); ++r)
+        out.append(grid.gridModel()->isNull(col, r) ? QStringLiteral("\\N") : grid.GetText(col, r));
+    return out;
+}
+
+} // namespace
+
+class tst_GridModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sizesAndDataRows();
+    void blockText_data();
+    void blockText();
+    void selection();
+    void deleteRows();
+    void sort_data();
+    void sort();
+    void bulkAppendShowsOnFlush();
+    void editsAndCompaction();
+    void printActionAndPreviewHandle();
+};
+
+void tst_GridModel::sizesAndDataRows()
+{
+    Grid grid;
+    QCOMPARE(grid.MaxRows(), 1);
+    QCOMPARE(grid.MaxCols(), 1);
+    QCOMPARE(grid.DataRowCnt(), 0);
+    grid.setMaxCols(3);
+    grid.setMaxRows(100);
+    grid.SetText(2, 0, QStringLiteral("name")); // header only: no data row
+    QCOMPARE(grid.DataRowCnt(), 0);
+    grid.SetText(2, 5, QStringLiteral("x"));
+    grid.SetText(3, 7, QStringLiteral("y"));
+    QCOMPARE(grid.DataRowCnt(), 7);
+    grid.SetText(3, 7, QString());
+    QCOMPARE(grid.DataRowCnt(), 5);
+    grid.setMaxRows(4); // drops rows 5 and beyond
+    QCOMPARE(grid.DataRowCnt(), 0);
+    grid.setMaxRows(10);
+    QCOMPARE(grid.GetText(2, 5), QString()); // dropped rows come back empty
+    grid.setCol(2);
+    grid.setRow(0);
+    grid.setText(QStringLiteral("renamed"));
+    QCOMPARE(grid.GetText(2, 0), QStringLiteral("renamed"));
+    QCOMPARE(grid.contents().headerText(2), QStringLiteral("renamed"));
+    grid.setMaxCols(1);
+    QCOMPARE(grid.GetText(2, 0), QString());
+}
+
+void tst_GridModel::blockText_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("col2");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("row2");
+    QTest::addColumn<QString>("clip");
+    QTest::newRow("one cell") << 2 << 2 << 1 << 1 << "b1\n";
+    QTest::newRow("all columns of rows 1-2") << -1 << 0 << 1 << 2 << "a1\tb1\tc1\na2\tb2\tc2\n";
+    QTest::newRow("header row with two columns") << 2 << 3 << 0 << 0 << "B\tC\n";
+    QTest::newRow("all rows of column 1") << 1 << 1 << -1 << 0 << "a1\na2\na3\n";
+    QTest::newRow("second bounds -1") << 3 << -1 << 3 << -1 << "c3\n";
+}
+
+void tst_GridModel::blockText()
+{
+    QFETCH(int, col);
+    QFETCH(int, col2);
+    QFETCH(int, row);
+    QFETCH(int, row2);
+    QFETCH(QString, clip);
+    Grid grid;
+    fill(grid, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+         {{QStringLiteral("a1"), QStringLiteral("b1"), QStringLiteral("c1")},
+          {QStringLiteral("a2"), QStringLiteral("b2"), QStringLiteral("c2")},
+          {QStringLiteral("a3"), QStringLiteral("b3"), QStringLiteral("c3")}});
+    grid.setCol(col);
+    grid.setCol2(col2);
+    grid.setRow(row);
+    grid.setRow2(row2);
+    QCOMPARE(grid.Clip(), clip);
+}
+
+void tst_GridModel::selection()
+{
+    Grid grid;
+    QList<QStringList> rows;
+    for (int r = 1; r <= 40; ++r)
+        rows.append({QString::number(r), QStringLiteral("x"), QStringLiteral("y")});
+    fill(grid, {QStringLiteral("n"), QStringLiteral("x"), QStringLiteral("y")}, rows);
+    QVERIFY(!grid.IsBlockSelected());
+    grid.setCol(1);
+    grid.setCol2(3);
+    grid.setRow(-1);
+    grid.setRow2(-1);
+    QVERIFY(grid.Action(Grid::ActionSelectBlock));
+    QVERIFY(grid.IsBlockSelected());
+    QCOMPARE(grid.SelBlockRow(), -1);
+    QCOMPARE(grid.SelBlockRow2(), -1);
+    QCOMPARE(grid.selectionModel()->selection().constFirst().width(), 3);
+    QVERIFY(grid.Action(Grid::ActionDeselectBlock));
+    QVERIFY(!grid.IsBlockSelected());
+    grid.setRow(3);
+    grid.setRow2(5);
+    grid.Action(Grid::ActionSelectBlock);
+    QCOMPARE(grid.SelBlockRow(), 3);
+    QCOMPARE(grid.SelBlockRow2(), 5);
+    QVERIFY(!grid.Action(99));
+}
+
+void tst_GridModel::deleteRows()
+{
+    Grid grid;
+    QList<QStringList> rows;
+    for (int r = 1; r <= 10; ++r)
+        rows.append({QString::number(r)});
+    fill(grid, {QStringLiteral("n")}, rows);
+    // Bottom-up, one row at a time, as the row commands do.
+    for (int r = 5; r >= 3; --r) {
+        grid.setRow(r);
+        grid.setRow2(r);
+        grid.setBlockMode(true);
+        grid.Action(Grid::ActionDeleteRow);
+        grid.setBlockMode(false);
+    }
+    QCOMPARE(grid.DataRowCnt(), 7);
+    QCOMPARE(column(grid, 1), (list({"1", "2", "6", "7", "8", "9", "10"})));
+    grid.setRow(1);
+    grid.setRow2(7);
+    grid.setBlockMode(true);
+    grid.Action(Grid::ActionDeleteRow);
+    QCOMPARE(grid.DataRowCnt(), 0);
+    QCOMPARE(grid.MaxRows(), 0);
+}
+
+void tst_GridModel::sort_data()
+{
+    QTest::addColumn<bool>("numeric");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("sorted");
+
+    const QStringList numbers = list({"10", "\\N", "-2.5", "9", "1e3", "abc", "9"});
+    QTest::newRow("numbers ascending, NULL last")
+        << true << 1 << numbers << list({"-2.5", "9", "9", "10", "1e3", "abc", "\\N"});
+    QTest::newRow("numbers descending, NULL still last")
+        << true << 2 << numbers << list({"abc", "1e3", "10", "9", "9", "-2.5", "\\N"});
+    QTest::newRow("text by collation, not by code")
+        << false << 1 << list({"b", "\\N", "Z", "a", "é", "A"})
+        << list({"a", "A", "b", "é", "Z", "\\N"});
+    QTest::newRow("text descending")
+        << false << 2 << list({"b", "\\N", "c", "a"}) << list({"c", "b", "a", "\\N"});
+    QTest::newRow("numbers as text when the column is not numeric")
+        << false << 1 << list({"10", "9", "100"}) << list({"10", "100", "9"});
+}
+
+void tst_GridModel::sort()
+{
+    QFETCH(bool, numeric);
+    QFETCH(int, order);
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, sorted);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Grid grid;
+    QList<QStringList> rows;
+    for (int i = 0; i < values.size(); ++i)
+        rows.append({QString::number(i + 1), values.at(i)});
+    fill(grid, {QStringLiteral("pos"), QStringLiteral("value")}, rows);
+    grid.gridModel()->setNumeric(2, numeric);
+    grid.setCol(1);
+    grid.setCol2(2);
+    grid.setRow(0);
+    grid.setRow2(grid.DataRowCnt());
+    grid.setSortBy(0);
+    grid.setSortKey(1, 2);
+    grid.setSortKeyOrder(1, order);
+    QVERIFY(grid.Action(Grid::ActionSort));
+    QCOMPARE(column(grid, 2), sorted);
+    QCOMPARE(grid.GetText(2, 0), QStringLiteral("value")); // header row kept
+    // Rows move whole, and equal keys keep their order (stable).
+    for (int r = 1; r <= grid.MaxRows(); ++r) {
+        const int original = grid.GetText(1, r).toInt();
+        QCOMPARE(grid.gridModel()->isNull(2, r) ? QStringLiteral("\\N") : grid.GetText(2, r),
+                 values.at(original - 1));
+    }
+}
+
+void tst_GridModel::bulkAppendShowsOnFlush()
+{
+    GridModel model;
+    model.setMaxCols(2);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    for (int i = 1; i <= 2500; ++i)
+        model.appendRow({QString::number(i), i % 3 ? QStringLiteral("t%1").arg(i) : QString()},
+                        {false, i % 3 == 0});
+    QCOMPARE(model.rowCount(), 0); // views learn of the rows in one go
+    QCOMPARE(model.maxRows(), 2500);
+    model.flushAppended();
+    QCOMPARE(model.rowCount(), 2500);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(model.DataRowCnt(), 2500);
+    QCOMPARE(model.text(2, 1001), QStringLiteral("t1001"));
+    QVERIFY(model.isNull(2, 3));
+    QVERIFY(!model.isNull(2, 4));
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("1"));
+}
+
+void tst_GridModel::editsAndCompaction()
+{
+    GridModel model;
+    model.setMaxCols(1);
+    for (int i = 1; i <= 10000; ++i)
+        model.appendRow({QString::number(i)});
+    // An edit inside a block, growing it past 64 KiB, keeps its neighbours.
+    model.setText(1, 500, QString(70000, QLatin1Char('x')));
+    QCOMPARE(model.text(1, 499), QStringLiteral("499"));
+    QCOMPARE(model.text(1, 500).size(), 70000);
+    QCOMPARE(model.text(1, 501), QStringLiteral("501"));
+    model.setText(1, 500, QStringLiteral("short"));
+    QCOMPARE(model.text(1, 501), QStringLiteral("501"));
+    // Deleting most rows compacts the storage; what is left reads the same.
+    model.deleteRows(1, 8000);
+    QCOMPARE(model.maxRows(), 2000);
+    QCOMPARE(model.text(1, 1), QStringLiteral("8001"));
+    QCOMPARE(model.text(1, 2000), QStringLiteral("10000"));
+    model.setText(1, 2000, QStringLiteral("end"));
+    QCOMPARE(model.text(1, 1999), QStringLiteral("9999"));
+}
+
+void tst_GridModel::printActionAndPreviewHandle()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("grid.pdf"));
+    quintptr handle = 0;
+    {
+        Grid grid;
+        fill(grid, list({"id", "name"}), {list({"1", "uno"}), list({"2", "dos"})});
+        QCOMPARE(GridPreview::registeredGrid(grid.hwnd()), &grid.contents());
+        grid.setProperty("PrintHeader", QStringLiteral("Customers"));
+        grid.setProperty("PrintOrientation", 2);
+        QCOMPARE(grid.printSettings().header, QStringLiteral("Customers"));
+        QCOMPARE(grid.printSettings().orientation, 2);
+        QVERIFY2(grid.print(pdf), qPrintable(grid.printError()));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        handle = grid.hwnd();
+    }
+    // A destroyed grid is no longer found by its handle.
+    QCOMPARE(GridPreview::registeredGrid(handle), nullptr);
+}
+
+QTEST_MAIN(tst_GridModel)
+#include "tst_gridmodel.moc"
