@@ -85,6 +85,22 @@ DefinitionLexer::DefinitionLexer(const QString &name,
         m_tagAttributes.insert(a.toLower());
     if (m_tagLanguage)
         m_wordBytes[static_cast<unsigned char>('-')] = true;
+
+    const auto first = [](const QByteArray &token) {
+        return static_cast<unsigned char>(token.at(0));
+    };
+    for (const Delimiters &block : m_block) {
+        if (!block.open.isEmpty())
+            m_starts[first(block.open)] |= StartsBlock;
+    }
+    if (!m_lineComment.isEmpty())
+        m_starts[first(m_lineComment)] |= StartsLineComment;
+    for (const QByteArray &delim : std::as_const(m_stringDelims))
+        m_starts[first(delim)] |= StartsString;
+    for (const QByteArray &op : std::as_const(m_operators)) {
+        m_starts[first(op)] |= StartsOperator;
+        m_operatorsByFirst[first(op)].append(op);
+    }
 }
 
 DefinitionLexer::~DefinitionLexer() = default;
@@ -149,8 +165,10 @@ void DefinitionLexer::styleText(int start, int end)
               ? int(view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, lastLine + 1))
               : int(view->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
 
-    QByteArray text(end - start, '\0');
-    view->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, end, text.data());
+    // The document's own bytes, without a copy.
+    const char *range = reinterpret_cast<const char *>(view->SendScintilla(
+        QsciScintillaBase::SCI_GETRANGEPOINTER, long(start), long(end - start)));
+    const QByteArray text = QByteArray::fromRawData(range, end - start);
 
     int state =
         line > 0 ? int(view->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, line - 1)) : 0;
@@ -250,7 +268,8 @@ int DefinitionLexer::lexLine(const QByteArray &text, int from, int to, int state
 
         // Normal text.
         bool matched = false;
-        for (int b = 0; b < 2 && !matched; ++b) {
+        const quint8 starts = m_starts[c];
+        for (int b = 0; b < 2 && !matched && (starts & StartsBlock); ++b) {
             if (startsAt(text, pos, to, m_block[b].open)) {
                 styleRun(int(m_block[b].open.size()), CodeEditor::StyleComments);
                 pos += int(m_block[b].open.size());
@@ -260,7 +279,7 @@ int DefinitionLexer::lexLine(const QByteArray &text, int from, int to, int state
         }
         if (matched)
             continue;
-        if (startsAt(text, pos, to, m_lineComment)) {
+        if ((starts & StartsLineComment) && startsAt(text, pos, to, m_lineComment)) {
             int stop = to;
             while (stop > pos && (text.at(stop - 1) == '\n' || text.at(stop - 1) == '\r'))
                 --stop;
@@ -294,7 +313,7 @@ int DefinitionLexer::lexLine(const QByteArray &text, int from, int to, int state
                 continue;
             }
         }
-        for (int s = 0; s < m_stringDelims.size() && !matched; ++s) {
+        for (int s = 0; (starts & StartsString) && s < m_stringDelims.size() && !matched; ++s) {
             if (!m_tagLanguage && startsAt(text, pos, to, m_stringDelims.at(s))) {
                 styleRun(int(m_stringDelims.at(s).size()), CodeEditor::StyleStrings);
                 pos += int(m_stringDelims.at(s).size());
@@ -335,7 +354,7 @@ int DefinitionLexer::lexLine(const QByteArray &text, int from, int to, int state
             pos = p;
             continue;
         }
-        for (const QByteArray &op : std::as_const(m_operators)) {
+        for (const QByteArray &op : std::as_const(m_operatorsByFirst[c])) {
             if (startsAt(text, pos, to, op)) {
                 styleRun(int(op.size()), m_scopeKeywords.contains(op)
                                              ? CodeEditor::StyleScopeKeywords

@@ -55,6 +55,15 @@ private:
     QSet<QByteArray> m_tagElements;
     QSet<QByteArray> m_tagAttributes;
     bool m_wordBytes[256] = {};
+    // What may start at a byte: most bytes start nothing but a word or plain text.
+    enum Starts : quint8 {
+        StartsBlock = 1,
+        StartsLineComment = 2,
+        StartsString = 4,
+        StartsOperator = 8
+    };
+    quint8 m_starts[256] = {};
+    QByteArrayList m_operatorsByFirst[256]; // longest first
     // Styles of the range being lexed, one byte per byte of text, handed over in one call.
     QByteArray m_styles;
     QByteArray m_word; // the word being looked up, lower-cased when case does not matter

@@ -153,6 +153,10 @@ CodeEditor::CodeEditor(QWidget *parent) : QWidget(parent), d(std::make_unique<Co
     d->sci->setAutoIndent(true);
     d->sci->setBraceMatching(QsciScintilla::SloppyBraceMatch);
     d->sci->markerDefine(QsciScintilla::Background, HighlightMarker);
+    // Large files: what lies between the last coloured line and the view is coloured in idle
+    // time, so a jump to the end of a long file shows at once.
+    d->sci->SendScintilla(QsciScintillaBase::SCI_SETIDLESTYLING,
+                          long(QsciScintillaBase::SC_IDLESTYLING_TOVISIBLE));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(d->sci);
