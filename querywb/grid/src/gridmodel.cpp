@@ -6,9 +6,9 @@
 #include <QCollatorSortKey>
 #include <QLocale>
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace tavolo {
 
@@ -269,7 +269,9 @@ void GridModel::sortRows(int first, int last, int col, bool ascending)
         quint32 row;
     };
     std::vector<Key> keys(count);
-    std::vector<std::optional<QCollatorSortKey>> textKeys;
+    // Collation keys are made once per distinct text: results repeat values a lot.
+    std::vector<QCollatorSortKey> distinctKeys;
+    std::vector<quint32> textKey; // row -> index into distinctKeys
     QCollator collator{QLocale()};
     bool anyText = false;
     for (size_t i = 0; i < count; ++i) {
@@ -293,10 +295,20 @@ void GridModel::sortRows(int first, int last, int col, bool ascending)
         anyText = true;
     }
     if (anyText) {
-        textKeys.resize(count);
+        textKey.resize(count);
+        QHash<QByteArray, quint32> seen;
         for (size_t i = 0; i < count; ++i) {
-            if (keys[i].kind == 1)
-                textKeys[i] = collator.sortKey(QString::fromUtf8(column.cells.text(keys[i].row)));
+            if (keys[i].kind != 1)
+                continue;
+            const QByteArrayView bytes = column.cells.text(keys[i].row);
+            // The cells do not move while sorting: their bytes can be used in place.
+            const QByteArray text = QByteArray::fromRawData(bytes.data(), bytes.size());
+            auto it = seen.constFind(text);
+            if (it == seen.constEnd()) {
+                it = seen.insert(text, quint32(distinctKeys.size()));
+                distinctKeys.push_back(collator.sortKey(QString::fromUtf8(bytes)));
+            }
+            textKey[i] = *it;
         }
     }
     std::vector<quint32> order(count);
@@ -315,7 +327,9 @@ void GridModel::sortRows(int first, int last, int col, bool ascending)
             return false;
         if (ka.kind == 0)
             return ascending ? ka.number < kb.number : kb.number < ka.number;
-        const int cmp = textKeys[a]->compare(*textKeys[b]);
+        if (textKey[a] == textKey[b])
+            return false;
+        const int cmp = distinctKeys[textKey[a]].compare(distinctKeys[textKey[b]]);
         return ascending ? cmp < 0 : cmp > 0;
     });
 
