@@ -1,6 +1,7 @@
 #include "connection.h"
 #include "connection_p.h"
 
+#include "mdbmirror.h"
 #include "recordset.h"
 #include "recordset_p.h"
 
@@ -71,14 +72,23 @@ bool Connection::Open(const QString &connectionString, const QString &user, cons
     }
     if (!connectionString.isEmpty())
         d->connectionString = connectionString;
-    const QString resolved =
-        Odbc::resolveConnectionString(d->connectionString, user, password, &d->error);
+    // An Access file is read through its SQLite mirror, made or refreshed here.
+    QString target = d->connectionString;
+    const QString accessFile = MdbMirror::accessFile(d->connectionString);
+    if (!accessFile.isEmpty()) {
+        const QString mirror = MdbMirror::mirrorFor(accessFile, &d->error);
+        if (mirror.isEmpty())
+            return false;
+        target = MdbMirror::connectionString(mirror);
+    }
+    const QString resolved = Odbc::resolveConnectionString(target, user, password, &d->error);
     if (resolved.isEmpty())
         return false;
     d->dbc = Odbc::Dbc::connect(resolved, d->connectionTimeout, &d->error);
     if (!d->dbc)
         return false;
     d->resolved = resolved;
+    d->accessFile = accessFile;
     d->inTransaction = false;
     return true;
 }
@@ -93,6 +103,7 @@ void Connection::Close()
     // Record sets still reading keep the handle until they end; it is disconnected then.
     d->dbc.reset();
     d->resolved.clear();
+    d->accessFile.clear();
     d->inTransaction = false;
 }
 

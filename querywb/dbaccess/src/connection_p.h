@@ -13,7 +13,8 @@ public:
 
     std::shared_ptr<Odbc::Dbc> dbc;
     QString connectionString;
-    QString resolved; // may hold a password: kept in memory only, never shown
+    QString resolved;   // may hold a password: kept in memory only, never shown
+    QString accessFile; // the Access file whose read-only mirror is open, if any
     int connectionTimeout = 15;
     int commandTimeout = 30;
     bool inTransaction = false;

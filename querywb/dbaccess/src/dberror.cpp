@@ -16,12 +16,6 @@ int DbError::Number() const
     return m_nativeError != 0 ? m_nativeError : int(m_kind);
 }
 
-QString DbError::operationMessage(const QString &operation) const
-{
-    return operation + QLatin1String(" : ") + QString::number(Number()) + QLatin1Char(' ') +
-           m_description;
-}
-
 QString DbError::maskSecrets(const QString &text)
 {
     // A value runs to the next ';', or is a {braced} value in which '}}' stands for '}'.

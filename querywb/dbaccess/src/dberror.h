@@ -42,9 +42,6 @@ public:
     QString SQLState() const { return m_sqlState; }
     int NativeError() const { return m_nativeError; }
 
-    // "operation : number text", the form every failed operation is reported in.
-    QString operationMessage(const QString &operation) const;
-
     // Masks the values of PWD= and Password= keys in a text that may hold a connection string.
     static QString maskSecrets(const QString &text);
 

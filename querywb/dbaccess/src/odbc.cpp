@@ -215,14 +215,6 @@ QString braced(const QString &value)
     return QLatin1Char('{') + escaped + QLatin1Char('}');
 }
 
-bool isSqliteFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
 } // namespace
 
 QString resolveConnectionString(const QString &userString, const QString &user,
@@ -245,13 +237,8 @@ QString resolveConnectionString(const QString &userString, const QString &user,
                              QStringLiteral("Could not find file '%1'.").arg(path));
             return QString();
         }
-        if (!isSqliteFile(path)) {
-            *error = DbError(DbError::ConnectFailed,
-                             QStringLiteral("'%1' cannot be opened: Access database files are "
-                                            "not supported by this build.")
-                                 .arg(path));
-            return QString();
-        }
+        // Access files come here as their SQLite mirror; a SQLite file named as an Access file
+        // opens directly.
         text = QLatin1String("DRIVER=SQLite3;Database=") + braced(path);
         pairs = splitConnectionString(text);
     }

@@ -3,8 +3,7 @@
 
 #include "connection.h"
 #include "connection_p.h"
-
-#include <cstring>
+#include "mdbmirror.h"
 
 namespace DbAccess {
 
@@ -59,7 +58,8 @@ void RecordsetPrivate::settle()
         settled = true;
         workerEnded = run->workerDone;
         if (run->error.isError() && run->ready.empty()) {
-            error = run->error;
+            error = connection ? MdbMirror::statementError(run->error, connection->d->accessFile)
+                               : run->error;
         } else if (run->hasRowSet) {
             open = true;
             if (!run->ready.empty()) {
@@ -130,32 +130,18 @@ const ColumnInfo *RecordsetPrivate::column(int ordinal) const
 const char *RecordsetPrivate::cell(int ordinal, SQLLEN *length) const
 {
     const ColumnInfo *col = column(ordinal);
-    if (!col || !current || row >= current->rows)
+    return col ? checkedCell(ordinal, length) : nullptr;
+}
+
+const char *RecordsetPrivate::checkedCell(int ordinal, SQLLEN *length) const
+{
+    if (!current || row >= current->rows)
         return nullptr;
-    const char *base = current->data.data() + size_t(row) * run->rowSize() + col->offset;
-    SQLLEN ind = 0;
-    std::memcpy(&ind, base, sizeof ind);
-    if (ind == SQL_NULL_DATA)
+    const RowBlock::Cell &c = current->cell(row, ordinal, int(run->columns.size()));
+    if (c.length < 0)
         return nullptr;
-    const char *data = base + sizeof(SQLLEN);
-    if (col->cType != SQL_C_WCHAR && col->cType != SQL_C_BINARY) {
-        *length = col->width;
-        return data;
-    }
-    const SQLLEN room =
-        col->cType == SQL_C_WCHAR ? col->width - SQLLEN(sizeof(SQLWCHAR)) : col->width;
-    if (ind != SQL_NO_TOTAL && ind <= room) {
-        *length = ind;
-        return data;
-    }
-    const qint64 key = qint64(row) * qint64(run->columns.size()) + ordinal;
-    const auto found = current->longValues.find(key);
-    if (found != current->longValues.end()) {
-        *length = found->second.size();
-        return found->second.constData();
-    }
-    *length = room; // the driver could not give the rest
-    return data;
+    *length = c.length;
+    return current->value(c);
 }
 
 Recordset::Recordset() : d(std::make_unique<RecordsetPrivate>()) {}

@@ -24,6 +24,8 @@ public:
     const ColumnInfo *column(int ordinal) const;
     // The current row's cell, or nullptr when there is no current row or it is NULL.
     const char *cell(int ordinal, SQLLEN *length) const;
+    // The same for an ordinal already checked with column().
+    const char *checkedCell(int ordinal, SQLLEN *length) const;
 
     QPointer<Connection> connection;
     std::shared_ptr<StatementRun> run;

@@ -7,11 +7,16 @@ namespace DbAccess {
 
 namespace {
 
-constexpr qint64 kBlockBytes = 4 * 1024 * 1024; // bound buffer size aimed at per block
-constexpr int kMaxRowsPerBlock = 1024;
-constexpr int kMinRowsPerBlock = 16;
+constexpr qint64 kBoundBytes = 1024 * 1024; // bound buffer size aimed at for block fetches
+constexpr int kMaxFetchRows = 1024;
+constexpr int kMinFetchRows = 16;
+constexpr int kRowsPerBlock = 1024;                  // rows handed to the reader at a time
+constexpr size_t kBlockDataBytes = 64 * 1024 * 1024; // or fewer, when their values are long
 constexpr size_t kBlocksAhead = 4;     // blocks the worker may fetch before they are read
 constexpr SQLLEN kMaxCellChars = 8192; // longer cells are read again whole
+// The same when fetching a row at a time, where reading a cell again costs one SQLGetData and a
+// large buffer costs more: the SQLite3 driver pads every SQL_C_CHAR buffer to its full length.
+constexpr SQLLEN kMaxRowCellChars = 255;
 constexpr auto kCancelGrace = std::chrono::milliseconds(2500);
 
 bool isInteger(SQLSMALLINT t)
@@ -28,6 +33,12 @@ bool isReal(SQLSMALLINT t)
 bool isBinary(SQLSMALLINT t)
 {
     return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
+}
+
+// Bytes of the terminating NUL the driver writes after a value of this C type.
+SQLLEN terminatorSize(SQLSMALLINT cType)
+{
+    return cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR)) : cType == SQL_C_CHAR ? 1 : 0;
 }
 
 int fixedSize(int type)
@@ -118,6 +129,12 @@ void StatementRun::work()
         finish(DbError());
         return;
     }
+    SQLUSMALLINT getData = 0;
+    SQLGetInfoW(dbc->handle(), SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
+    m_rowAtATime = !(getData & SQL_GD_BLOCK);
+    // The SQLite3 driver keeps texts as UTF-8 and hands them out unchanged as SQL_C_CHAR, where
+    // SQL_C_WCHAR costs it a conversion and an allocation per cell.
+    m_utf8Text = dbc->driverName().startsWith(QLatin1String("sqlite3odbc"));
     DbError failure;
     if (!describe(columnCount, &failure)) {
         finish(failure);
@@ -127,17 +144,17 @@ void StatementRun::work()
         std::lock_guard lock(mutex);
         hasRowSet = true;
     }
-    SQLUSMALLINT getData = 0;
-    SQLGetInfoW(dbc->handle(), SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
-    m_rowAtATime = !(getData & SQL_GD_BLOCK);
     SQLSetStmtAttrW(m_stmt, SQL_ATTR_ROW_BIND_TYPE,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_rowSize)), 0);
-    SQLSetStmtAttrW(
-        m_stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_rowAtATime ? 1 : m_rowsPerBlock)), 0);
+    SQLSetStmtAttrW(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_fetchRows)), 0);
     SQLSetStmtAttrW(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0);
-    if (m_rowAtATime)
-        SQLSetStmtAttrW(m_stmt, SQL_ATTR_ROW_BIND_OFFSET_PTR, &m_bindOffset, 0);
+    m_bound.assign(m_rowSize * size_t(m_fetchRows), 0);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        char *base = m_bound.data() + columns[c].offset;
+        SQLBindCol(m_stmt, SQLUSMALLINT(c + 1), columns[c].cType, base + sizeof(SQLLEN),
+                   columns[c].width, reinterpret_cast<SQLLEN *>(base));
+    }
 
     bool atEnd = false;
     while (!atEnd) {
@@ -195,9 +212,9 @@ bool StatementRun::describe(int columnCount, DbError *failure)
             sqlType == SQL_LONGVARBINARY)
             col.attributes |= 0x80;
 
-        const SQLLEN chars = size == 0 || size > SQLULEN(kMaxCellChars)
-                                 ? kMaxCellChars
-                                 : std::max<SQLLEN>(SQLLEN(size), 64);
+        const SQLLEN cap = m_rowAtATime ? kMaxRowCellChars : kMaxCellChars;
+        const SQLLEN chars =
+            size == 0 || size > SQLULEN(cap) ? cap : std::max<SQLLEN>(SQLLEN(size), 64);
         if (isInteger(sqlType)) {
             col.cType = SQL_C_SBIGINT;
             col.width = sizeof(qint64);
@@ -206,16 +223,23 @@ bool StatementRun::describe(int columnCount, DbError *failure)
             col.width = sizeof(double);
         } else if (isBinary(sqlType)) {
             col.cType = SQL_C_BINARY;
-            col.width = chars;
+            col.room = chars;
+        } else if (m_utf8Text) {
+            col.cType = SQL_C_CHAR;
+            col.room = chars * 3; // any character of the Basic Multilingual Plane
         } else {
             col.cType = SQL_C_WCHAR;
-            col.width = (chars + 1) * SQLLEN(sizeof(SQLWCHAR));
+            col.room = chars * SQLLEN(sizeof(SQLWCHAR));
         }
+        if (col.room > 0)
+            col.width = col.room + terminatorSize(col.cType);
         col.offset = m_rowSize;
         m_rowSize += sizeof(SQLLEN) + (size_t(col.width) + 7) / 8 * 8;
     }
-    m_rowsPerBlock = int(std::clamp<qint64>(kBlockBytes / qint64(std::max<size_t>(m_rowSize, 1)),
-                                            kMinRowsPerBlock, kMaxRowsPerBlock));
+    m_fetchRows = m_rowAtATime
+                      ? 1
+                      : int(std::clamp<qint64>(kBoundBytes / qint64(std::max<size_t>(m_rowSize, 1)),
+                                               kMinFetchRows, kMaxFetchRows));
     return true;
 }
 
@@ -226,30 +250,26 @@ std::unique_ptr<RowBlock> StatementRun::takeBlock()
         if (!pool.empty()) {
             std::unique_ptr<RowBlock> block = std::move(pool.back());
             pool.pop_back();
+            block->clear();
             return block;
         }
     }
     auto block = std::make_unique<RowBlock>();
-    block->data.resize(m_rowSize * size_t(m_rowsPerBlock));
+    block->cells.resize(columns.size() * size_t(kRowsPerBlock + m_fetchRows));
+    block->data.resize(64 * 1024);
     return block;
 }
 
+// Fills a block with about kRowsPerBlock rows: one SQLFetch of m_fetchRows rows at a time, each
+// row packed into the block at once so the bound buffers can take the next.
 bool StatementRun::fetchBlock(RowBlock *block, DbError *failure, bool *atEnd)
 {
-    block->rows = 0;
-    block->longValues.clear();
-    for (size_t c = 0; c < columns.size(); ++c) {
-        char *base = block->data.data() + columns[c].offset;
-        SQLBindCol(m_stmt, SQLUSMALLINT(c + 1), columns[c].cType, base + sizeof(SQLLEN),
-                   columns[c].width, reinterpret_cast<SQLLEN *>(base));
-    }
-    const int fetches = m_rowAtATime ? m_rowsPerBlock : 1;
-    for (int r = 0; r < fetches; ++r) {
-        m_bindOffset = SQLULEN(r) * m_rowSize;
+    while (block->rows < kRowsPerBlock && block->bytes() < kBlockDataBytes) {
         m_fetched = 0;
-        m_inDriver = true;
+        // Only a hint for requestCancel(), which holds m_stmtMutex: no fence needed per row.
+        m_inDriver.store(true, std::memory_order_relaxed);
         const SQLRETURN rc = SQLFetch(m_stmt);
-        m_inDriver = false;
+        m_inDriver.store(false, std::memory_order_relaxed);
         if (rc == SQL_NO_DATA) {
             *atEnd = true;
             return true;
@@ -259,59 +279,78 @@ bool StatementRun::fetchBlock(RowBlock *block, DbError *failure, bool *atEnd)
                 Odbc::diagnostics(SQL_HANDLE_STMT, m_stmt, DbError::StatementFailed, m_source);
             return false;
         }
-        if (m_rowAtATime) {
-            if (rc == SQL_SUCCESS_WITH_INFO)
-                readLongValues(block, r, true);
-            block->rows = r + 1;
-        } else {
-            block->rows = int(m_fetched);
-            if (rc == SQL_SUCCESS_WITH_INFO) {
-                for (int row = 0; row < block->rows; ++row)
-                    readLongValues(block, row, false);
-            }
-        }
+        const int fetched = m_rowAtATime ? 1 : int(std::min<SQLULEN>(m_fetched, m_fetchRows));
+        const size_t needed = columns.size() * size_t(block->rows + fetched);
+        if (block->cells.size() < needed)
+            block->cells.resize(needed);
+        for (int r = 0; r < fetched; ++r)
+            packRow(block, r);
     }
     return true;
 }
 
-// Reads again, whole, the cells of a row that did not fit their bound buffers.
-void StatementRun::readLongValues(RowBlock *block, int r, bool positioned)
+// Copies row r of the bound buffers into the block; cells longer than their buffer are read
+// again whole (truncation shows in the indicator, whatever the return code of SQLFetch said).
+void StatementRun::packRow(RowBlock *block, int r)
 {
-    char *rowBase = block->data.data() + size_t(r) * m_rowSize;
+    const char *rowBase = m_bound.data() + size_t(r) * m_rowSize;
+    RowBlock::Cell *cells = block->cells.data() + size_t(block->rows) * columns.size();
+    bool positioned = m_rowAtATime;
     for (size_t c = 0; c < columns.size(); ++c) {
         const ColumnInfo &col = columns[c];
-        if (col.cType != SQL_C_WCHAR && col.cType != SQL_C_BINARY)
-            continue;
+        const char *base = rowBase + col.offset;
         SQLLEN ind = 0;
-        std::memcpy(&ind, rowBase + col.offset, sizeof ind);
-        const SQLLEN room =
-            col.cType == SQL_C_WCHAR ? col.width - SQLLEN(sizeof(SQLWCHAR)) : col.width;
-        if (ind != SQL_NO_TOTAL && ind <= room)
+        std::memcpy(&ind, base, sizeof ind);
+        RowBlock::Cell &cell = cells[c];
+        if (ind == SQL_NULL_DATA) {
+            cell = RowBlock::Cell();
             continue;
-        if (!positioned) {
-            positioned = SQL_SUCCEEDED(
-                SQLSetPos(m_stmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
-            if (!positioned)
-                return; // the driver cannot re-read the row: the cut values stay as they are
         }
-        QByteArray whole; // SQLGetData starts again from the cell's first byte
-        std::vector<char> chunk(65536);
-        for (;;) {
-            SQLLEN got = 0;
-            const SQLRETURN rc = SQLGetData(m_stmt, SQLUSMALLINT(c + 1), col.cType, chunk.data(),
-                                            SQLLEN(chunk.size()), &got);
-            if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
-                break;
-            SQLLEN part =
-                got == SQL_NO_TOTAL || got > SQLLEN(chunk.size()) ? SQLLEN(chunk.size()) : got;
-            if (col.cType == SQL_C_WCHAR && part == SQLLEN(chunk.size()))
-                part -= SQLLEN(sizeof(SQLWCHAR)); // the terminating NUL of a full chunk
-            whole.append(chunk.data(), part);
-            if (rc == SQL_SUCCESS)
-                break;
+        const char *value = base + sizeof(SQLLEN);
+        if (col.room == 0) {
+            block->append(&cell, value, size_t(col.width));
+        } else if (ind != SQL_NO_TOTAL && ind >= 0 && ind <= col.room) {
+            block->append(&cell, value, size_t(ind));
+        } else {
+            QByteArray whole;
+            if (readLongValue(r, col, int(c), &positioned, &whole))
+                block->append(&cell, whole.constData(), size_t(whole.size()));
+            else // the driver cannot give the rest: the cut value stays as it is
+                block->append(&cell, value, size_t(col.room));
         }
-        block->longValues[qint64(r) * qint64(columns.size()) + qint64(c)] = whole;
     }
+    ++block->rows;
+}
+
+// Reads a cell whole with SQLGetData, after positioning on its row within the fetched rowset.
+bool StatementRun::readLongValue(int r, const ColumnInfo &col, int column, bool *positioned,
+                                 QByteArray *whole)
+{
+    if (!*positioned) {
+        *positioned = SQL_SUCCEEDED(
+            SQLSetPos(m_stmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
+        if (!*positioned)
+            return false;
+    }
+    // SQLGetData starts again from the cell's first byte.
+    std::vector<char> chunk(65536);
+    for (;;) {
+        SQLLEN got = 0;
+        const SQLRETURN rc = SQLGetData(m_stmt, SQLUSMALLINT(column + 1), col.cType, chunk.data(),
+                                        SQLLEN(chunk.size()), &got);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            return !whole->isEmpty();
+        SQLLEN part =
+            got == SQL_NO_TOTAL || got > SQLLEN(chunk.size()) ? SQLLEN(chunk.size()) : got;
+        if (part == SQLLEN(chunk.size()))
+            part -= terminatorSize(col.cType); // the terminating NUL of a full chunk
+        whole->append(chunk.data(), part);
+        if (rc == SQL_SUCCESS)
+            break;
+    }
+    return !whole->isEmpty(); // a value that was cut cannot be empty
 }
 
 DbError StatementRun::executionError(DbError failure) const

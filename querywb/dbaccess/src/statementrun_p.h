@@ -9,12 +9,13 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -30,19 +31,58 @@ struct ColumnInfo
     int precision = 255;
     int scale = 0;
     int attributes = 0;
-    SQLSMALLINT cType = SQL_C_WCHAR; // how the cells are bound
+    SQLSMALLINT cType = SQL_C_WCHAR; // how the cells are bound; SQL_C_CHAR holds UTF-8
     SQLLEN width = 0;                // bytes per bound cell
+    SQLLEN room = 0;                 // bytes of a text or binary value that fit (no NUL)
     size_t offset = 0;               // of the cell's length indicator within a bound row
 };
 
-// A block of rows as SQLFetch left them in row-wise bound buffers: per row and column the
-// length indicator, then the value.
+// A block of rows handed from the worker to the reader. The cells are packed one after another
+// with their real lengths, so a block takes little more room than its data: the bound buffers,
+// sized for the longest possible values, stay small and warm in the worker.
 struct RowBlock
 {
+    struct Cell
+    {
+        quint32 offset = 0; // of the value in data
+        qint32 length = -1; // bytes; -1 for NULL
+    };
+
+    void clear()
+    {
+        rows = 0;
+        m_used = 0;
+    }
+    const Cell &cell(int row, int column, int columnCount) const
+    {
+        return cells[size_t(row) * size_t(columnCount) + size_t(column)];
+    }
+    const char *value(const Cell &c) const { return data.data() + c.offset; }
+    size_t bytes() const { return m_used; }
+
+    // Adds a value to the row being packed, 8-byte aligned.
+    void append(Cell *c, const char *bytes, size_t length)
+    {
+        const size_t next = m_used + (length + 7) / 8 * 8;
+        if (next > data.size())
+            grow(next);
+        c->offset = quint32(m_used);
+        c->length = qint32(length);
+        if (length == 8)
+            std::memcpy(data.data() + m_used, bytes, 8); // numbers: no call
+        else
+            std::memcpy(data.data() + m_used, bytes, length);
+        m_used = next;
+    }
+
     int rows = 0;
-    std::vector<char> data;
-    // Cells longer than their bound buffer, read again whole: key row * columns + column.
-    std::map<qint64, QByteArray> longValues;
+    std::vector<Cell> cells; // rows × columns, filled up to rows
+    std::vector<char> data;  // filled up to m_used
+
+private:
+    void grow(size_t needed) { data.resize(std::max(needed, data.size() * 2)); }
+
+    size_t m_used = 0;
 };
 
 class StatementRun
@@ -66,8 +106,6 @@ public:
     bool waitForWorker(std::chrono::milliseconds timeout);
     // Waits until execution is over (rows ready, statement ended or failed).
     void waitForExecution();
-
-    size_t rowSize() const { return m_rowSize; }
 
     QHash<QString, QString> renames; // column names to show differently (schema queries)
     int timeoutSeconds = 0;
@@ -94,7 +132,9 @@ private:
     bool describe(int columnCount, DbError *failure);
     std::unique_ptr<RowBlock> takeBlock();
     bool fetchBlock(RowBlock *block, DbError *failure, bool *atEnd);
-    void readLongValues(RowBlock *block, int row, bool positioned);
+    void packRow(RowBlock *block, int row);
+    bool readLongValue(int row, const ColumnInfo &col, int column, bool *positioned,
+                       QByteArray *whole);
     void finish(DbError failure);
     DbError executionError(DbError failure) const;
 
@@ -103,11 +143,12 @@ private:
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     std::mutex m_stmtMutex; // guards m_stmt against SQLCancel racing with its release
     std::atomic<bool> m_inDriver{false};
-    int m_rowsPerBlock = 1;
+    int m_fetchRows = 1; // rows per SQLFetch into the bound buffers
     size_t m_rowSize = 0;
+    std::vector<char> m_bound; // the bound buffers: per row and column the indicator, the value
     bool m_rowAtATime = false; // for drivers that cannot re-read a cell of a fetched block
+    bool m_utf8Text = false;   // the driver gives SQL_C_CHAR as UTF-8, cheaper than UTF-16
     SQLULEN m_fetched = 0;
-    SQLULEN m_bindOffset = 0;
     std::chrono::steady_clock::time_point m_started;
 };
 

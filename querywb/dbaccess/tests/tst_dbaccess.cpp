@@ -253,6 +253,116 @@ private Q_SLOTS:
         QCOMPARE(scalar(c, sql).toString(), longText);
     }
 
+    // Texts longer than their bound buffers, among many ordinary rows: the worker must read each
+    // such cell again whole, wherever it falls in a block.
+    void longTextsAmongRows_data() { addBackends(); }
+    void longTextsAmongRows()
+    {
+        QFETCH(QString, backend);
+        OPEN(c, backend)
+        EXEC(c, "DROP TABLE IF EXISTS t_long_texts");
+        // SQLite does not hold a text to its declared size; PostgreSQL does, hence TEXT there.
+        if (backend == QLatin1String("postgresql"))
+            EXEC(c, "CREATE TABLE t_long_texts (id INTEGER, s TEXT)");
+        else
+            EXEC(c, "CREATE TABLE t_long_texts (id INTEGER, s VARCHAR(5))");
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // 4 bytes in UTF-8
+        const QMap<int, QString> special{
+            {7, QString(300, QLatin1Char('a'))},
+            {8, QString()}, // NULL
+            {9, QLatin1String("")},
+            {1500, QString(255, QLatin1Char('b'))},
+            {1501, QString(256, QLatin1Char('c'))},
+            {1502, QString(9000, QChar(0x00F1)) + QLatin1String("end")},
+            {2047, emoji.repeated(100)},
+            {2999, QString(20000, QLatin1Char('x')) + QLatin1String("end")},
+        };
+        if (backend == QLatin1String("postgresql"))
+            EXEC(c, "INSERT INTO t_long_texts SELECT i, i::text FROM generate_series(0, 2999) i");
+        else
+            EXEC(c, "INSERT INTO t_long_texts WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL "
+                    "SELECT i + 1 FROM n WHERE i < 2999) SELECT i, CAST(i AS TEXT) FROM n");
+        // The emoji are made by the database: the SQLite driver mangles them in statement text.
+        const QString emojiSql = backend == QLatin1String("postgresql")
+                                     ? QStringLiteral("repeat(chr(128512), 100)")
+                                     : QStringLiteral("replace(hex(zeroblob(100)), '00', "
+                                                      "char(128512))");
+        for (auto it = special.begin(); it != special.end(); ++it) {
+            const QString literal = it.key() == 2047 ? emojiSql
+                                    : it->isNull()   ? QStringLiteral("NULL")
+                                                     : QLatin1Char('\'') + *it + QLatin1Char('\'');
+            QVERIFY(!c.Execute(QStringLiteral("UPDATE t_long_texts SET s = %1 WHERE id = %2")
+                                   .arg(literal)
+                                   .arg(it.key())));
+            QVERIFY2(!c.lastError().isError(), qPrintable(c.lastError().Description()));
+        }
+        std::unique_ptr<Recordset> rs =
+            c.Execute(QStringLiteral("SELECT id, s FROM t_long_texts ORDER BY id"));
+        QVERIFY2(rs, qPrintable(c.lastError().Description()));
+        int id = 0;
+        for (; !rs->Eof(); rs->MoveNext(), ++id) {
+            QCOMPARE(rs->Fields(0).Value().toInt(), id);
+            const auto found = special.find(id);
+            const QVariant expected = found == special.end()
+                                          ? QVariant(QString::number(id))
+                                          : (found->isNull() ? QVariant() : QVariant(*found));
+            if (rs->Fields(1).Value() != expected)
+                QFAIL(qPrintable(QStringLiteral("row %1: %2 characters read, %3 written")
+                                     .arg(id)
+                                     .arg(rs->Fields(1).Value().toString().size())
+                                     .arg(expected.toString().size())));
+        }
+        QCOMPARE(id, 3000);
+        QVERIFY(!rs->lastError().isError());
+    }
+
+    void temporalTexts_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected");
+        const QString sqlite = QStringLiteral("sqlite"), pg = QStringLiteral("postgresql");
+        const QDate day(2024, 2, 29);
+        for (const QString &b : {sqlite, pg}) {
+            QTest::addRow("%s timestamp without fraction", qPrintable(b))
+                << b << "ts"
+                << "2024-02-29 13:45:10" << QVariant(QDateTime(day, QTime(13, 45, 10)));
+            QTest::addRow("%s timestamp with tenths", qPrintable(b))
+                << b << "ts"
+                << "2024-02-29 13:45:10.5" << QVariant(QDateTime(day, QTime(13, 45, 10, 500)));
+            QTest::addRow("%s timestamp with microseconds", qPrintable(b))
+                << b << "ts"
+                << "2024-02-29 13:45:10.123456" << QVariant(QDateTime(day, QTime(13, 45, 10, 123)));
+            QTest::addRow("%s time", qPrintable(b)) << b << "t"
+                                                    << "07:08:09" << QVariant(QTime(7, 8, 9));
+        }
+        // SQLite keeps whatever text is stored in a DATE or TIMESTAMP column.
+        QTest::newRow("sqlite date that is no date")
+            << sqlite << "d"
+            << "2024-02-30" << QVariant(QStringLiteral("2024-02-30"));
+        QTest::newRow("sqlite timestamp with T")
+            << sqlite << "ts"
+            << "2024-02-29T13:45:10" << QVariant(QDateTime(day, QTime(13, 45, 10)));
+        QTest::newRow("sqlite timestamp as text")
+            << sqlite << "ts"
+            << "yesterday" << QVariant(QStringLiteral("yesterday"));
+    }
+    void temporalTexts()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        OPEN(c, backend)
+        EXEC(c, "DROP TABLE IF EXISTS t_temporal");
+        EXEC(c, "CREATE TABLE t_temporal (d DATE, t TIME, ts TIMESTAMP)");
+        QVERIFY(!c.Execute(
+            QStringLiteral("INSERT INTO t_temporal (%1) VALUES ('%2')").arg(column, text)));
+        QVERIFY2(!c.lastError().isError(), qPrintable(c.lastError().Description()));
+        QCOMPARE(scalar(c, QStringLiteral("SELECT %1 FROM t_temporal").arg(column)), expected);
+    }
+
     void errors_data() { addBackends(); }
     void errors()
     {
@@ -277,9 +387,6 @@ private Q_SLOTS:
         QCOMPARE(will.count(), 1);
         QCOMPARE(complete.count(), 1);
         QCOMPARE(complete.at(0).at(1).value<DbError>().Number(), e.Number());
-        QVERIFY(e.operationMessage(QStringLiteral("NewConection"))
-                    .startsWith(QLatin1String("NewConection : ") + QString::number(e.Number()) +
-                                QLatin1Char(' ')));
 
         // Asynchronously: the record set ends closed, with the same error.
         Recordset rs;

@@ -1,0 +1,45 @@
+#pragma once
+
+// Access database files, reached through a read-only SQLite copy made with libmdb. Never
+// included by a public header.
+
+#include "dberror.h"
+
+#include <QString>
+
+namespace DbAccess {
+
+class MdbMirror
+{
+public:
+    enum class Generation { Unknown, Jet3, Jet4, Ace };
+
+    // The Access file a "Provider=Microsoft.Jet.OLEDB...;Data Source=path" string names, when
+    // that file exists and is not itself a SQLite database (those open directly). Keys are read
+    // without regard to case. Empty for every other string.
+    static QString accessFile(const QString &connectionString);
+
+    // The file's generation as its header tells it; Unknown when libmdb cannot read it.
+    static Generation generation(const QString &accessFile);
+
+    // The mirror of accessFile, built or rebuilt first when it is missing or older than the
+    // file (size or modification time differ). On failure an empty string and error is set.
+    static QString mirrorFor(const QString &accessFile, DbError *error);
+
+    // Where the mirror of accessFile lives: the user's cache folder, named by a hash of the
+    // file's absolute path.
+    static QString mirrorPath(const QString &accessFile);
+
+    // The ODBC connection string that opens a mirror read-only through the SQLite3 driver.
+    static QString connectionString(const QString &mirrorPath);
+
+    // A statement error on the mirror of accessFile, told in terms of the Access file: a write
+    // becomes a ReadOnly error saying that the file is open read-only.
+    static DbError statementError(const DbError &error, const QString &accessFile);
+
+    // The table that records which source a mirror was made from. Its name starts with "MSys",
+    // so it is filtered out with Access's own system tables.
+    static QString sourceTableName();
+};
+
+} // namespace DbAccess
