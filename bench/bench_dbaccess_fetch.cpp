@@ -149,8 +149,9 @@ Result bareLoop(const QByteArray &connect)
     return result;
 }
 
-// The layer as the workbench's grid uses it: every cell of every row read through Value().
-Result layerLoop(const QString &connect)
+// The layer: every cell of every row read, either as the grid loader reads it (the cells as the
+// driver gave them, through Field::view(), as the bare loop reads them) or as QVariant values.
+Result layerLoop(const QString &connect, bool values)
 {
     Result result;
     DbAccess::Connection connection;
@@ -175,6 +176,28 @@ Result layerLoop(const QString &connect)
     double checksum = 0;
     qint64 count = 0;
     for (; !rs.Eof(); rs.MoveNext()) {
+        if (!values) {
+            for (const DbAccess::Field &field : fields) {
+                const DbAccess::Field::View cell = field.view();
+                switch (cell.kind) {
+                case DbAccess::Field::View::Null:
+                    checksum += -1.0;
+                    break;
+                case DbAccess::Field::View::Integer:
+                    checksum += double(cell.integer);
+                    break;
+                case DbAccess::Field::View::Real:
+                    checksum += cell.real;
+                    break;
+                default: // texts, all ASCII here: their length
+                    checksum += double(cell.kind == DbAccess::Field::View::Utf16 ? cell.size / 2
+                                                                                 : cell.size);
+                    break;
+                }
+            }
+            ++count;
+            continue;
+        }
         for (const DbAccess::Field &field : fields) {
             const QVariant value = field.Value();
             switch (value.typeId()) { // read in place: the loop should cost the layer only
@@ -251,8 +274,8 @@ int main(int argc, char **argv)
     const QString connect = QStringLiteral("DRIVER=SQLite3;Database=") + db;
     const bool doBare = only != QLatin1String("layer");
     const bool doLayer = only != QLatin1String("bare");
-    Result bare, layer;
-    bare.seconds = layer.seconds = std::numeric_limits<double>::max();
+    Result bare, layer, values;
+    bare.seconds = layer.seconds = values.seconds = std::numeric_limits<double>::max();
     // Alternating runs, so that a busy spell of the machine hurts both loops alike.
     for (int run = 0; run < runs; ++run) {
         if (doBare) {
@@ -264,20 +287,26 @@ int main(int argc, char **argv)
                 bare = r;
         }
         if (doLayer) {
-            const Result r = layerLoop(connect);
+            const Result r = layerLoop(connect, false);
             if (r.rows == 0)
                 return 2;
             std::printf("  layer run %d: %.3f s\n", run + 1, r.seconds);
             if (r.seconds < layer.seconds)
                 layer = r;
+            const Result v = layerLoop(connect, true);
+            std::printf("  layer with QVariant values, run %d: %.3f s\n", run + 1, v.seconds);
+            if (v.seconds < values.seconds)
+                values = v;
         }
     }
     if (doBare)
         std::printf("bare ODBC block fetch: %lld rows in %.3f s (best of %d)\n", bare.rows,
                     bare.seconds, runs);
-    if (doLayer)
+    if (doLayer) {
         std::printf("data-access layer:     %lld rows in %.3f s (best of %d)\n", layer.rows,
                     layer.seconds, runs);
+        std::printf("  with QVariant values: %.3f s (information)\n", values.seconds);
+    }
     if (!doBare || !doLayer)
         return 0;
     if (bare.rows != layer.rows || bare.checksum != layer.checksum) {

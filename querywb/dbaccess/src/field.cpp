@@ -175,6 +175,38 @@ bool Field::isNull() const
     return !m_d || !m_d->cell(m_ordinal, &length);
 }
 
+Field::View Field::view() const
+{
+    View v;
+    const ColumnInfo *col = m_d ? m_d->column(m_ordinal) : nullptr;
+    SQLLEN length = 0;
+    const char *data = col ? m_d->checkedCell(m_ordinal, &length) : nullptr;
+    if (!data)
+        return v;
+    switch (col->cType) {
+    case SQL_C_SBIGINT:
+        v.kind = View::Integer;
+        std::memcpy(&v.integer, data, sizeof v.integer);
+        break;
+    case SQL_C_DOUBLE:
+        v.kind = View::Real;
+        std::memcpy(&v.real, data, sizeof v.real);
+        break;
+    case SQL_C_BINARY:
+        v.kind = View::Bytes;
+        break;
+    case SQL_C_CHAR:
+        v.kind = View::Utf8;
+        break;
+    default:
+        v.kind = View::Utf16;
+        break;
+    }
+    v.data = data;
+    v.size = qsizetype(length);
+    return v;
+}
+
 QVariant Field::Value() const
 {
     const ColumnInfo *col = m_d ? m_d->column(m_ordinal) : nullptr;

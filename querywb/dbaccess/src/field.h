@@ -70,6 +70,20 @@ public:
     QVariant Value() const;
     bool isNull() const;
 
+    // The value at the current row as the driver gave it, without building a QVariant: for
+    // loops over many cells (a result loaded into a grid). Text is a view of the row's buffer,
+    // valid until the record set moves.
+    struct View
+    {
+        enum Kind { Null, Integer, Real, Utf8, Utf16, Bytes };
+        Kind kind = Null;
+        qint64 integer = 0;
+        double real = 0;
+        const char *data = nullptr;
+        qsizetype size = 0; // bytes
+    };
+    View view() const;
+
 private:
     friend class Recordset;
     Field(const RecordsetPrivate *d, int ordinal) : m_d(d), m_ordinal(ordinal) {}

@@ -233,7 +233,20 @@ private Q_SLOTS:
         QCOMPARE(rs->Fields(3).Value(), QVariant(QDate(2024, 2, 29)));
         QCOMPARE(rs->Fields(4).Value(), QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 10))));
         QCOMPARE(rs->Fields(5).Value(), QVariant(qlonglong(9000000000)));
+        // The same cells as the driver gave them, for loops over many cells.
+        const Field::View id = rs->Fields(0).view();
+        QCOMPARE(id.kind, Field::View::Integer);
+        QCOMPARE(id.integer, 1);
+        QCOMPARE(rs->Fields(2).view().kind, Field::View::Real);
+        QCOMPARE(rs->Fields(2).view().real, 2.5);
+        const Field::View name = rs->Fields(1).view();
+        const QString nameText =
+            name.kind == Field::View::Utf8
+                ? QString::fromUtf8(name.data, name.size)
+                : QString::fromUtf16(reinterpret_cast<const char16_t *>(name.data), name.size / 2);
+        QCOMPARE(nameText, QStringLiteral("Ñandú"));
         QVERIFY(rs->MoveNext());
+        QCOMPARE(rs->Fields(2).view().kind, Field::View::Null);
         QCOMPARE(rs->Fields(1).Value(), QVariant(QString(QLatin1String(""))));
         QVERIFY(!rs->Fields(1).isNull()); // an empty text is no NULL
         for (int i = 2; i < 6; ++i) {
