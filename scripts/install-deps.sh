@@ -20,7 +20,8 @@ PACKAGES=(
     # running windows without a display, fonts, screenshots
     xvfb xauth fonts-dejavu-core
     # test peers: database server, readers of what we write
-    postgresql postgresql-client python3 python3-xlrd poppler-utils libreoffice-calc-nogui
+    postgresql postgresql-client python3 python3-xlrd python3-openpyxl poppler-utils
+    libreoffice-calc-nogui
 )
 
 missing=()

@@ -232,32 +232,29 @@ QString Prompt::input(QWidget *parent, const QString &prompt, const QString &cap
     return answer;
 }
 
-FileDialogResult Prompt::openFile(QWidget *parent, const FileDialogRequest &request)
+FileDialogResult Prompt::fileDialog(QWidget *parent, const FileDialogRequest &request, bool save)
 {
     PromptRecord entry;
-    entry.kind = PromptRecord::Kind::OpenFile;
-    entry.icon = QStringLiteral("open");
+    entry.kind = save ? PromptRecord::Kind::SaveFile : PromptRecord::Kind::OpenFile;
+    entry.icon = save ? QStringLiteral("save") : QStringLiteral("open");
     entry.caption = request.title;
     entry.text = request.filter;
-    entry.buttons = QStringLiteral("Open,Cancel");
-    const FileDialogResult result = state().backend->openFile(parent, request);
+    entry.buttons = save ? QStringLiteral("Save,Cancel") : QStringLiteral("Open,Cancel");
+    const FileDialogResult result = save ? state().backend->saveFile(parent, request)
+                                         : state().backend->openFile(parent, request);
     entry.answer = result.accepted ? result.path : QStringLiteral("Cancel");
     record(entry);
     return result;
 }
 
+FileDialogResult Prompt::openFile(QWidget *parent, const FileDialogRequest &request)
+{
+    return fileDialog(parent, request, false);
+}
+
 FileDialogResult Prompt::saveFile(QWidget *parent, const FileDialogRequest &request)
 {
-    PromptRecord entry;
-    entry.kind = PromptRecord::Kind::SaveFile;
-    entry.icon = QStringLiteral("save");
-    entry.caption = request.title;
-    entry.text = request.filter;
-    entry.buttons = QStringLiteral("Save,Cancel");
-    const FileDialogResult result = state().backend->saveFile(parent, request);
-    entry.answer = result.accepted ? result.path : QStringLiteral("Cancel");
-    record(entry);
-    return result;
+    return fileDialog(parent, request, true);
 }
 
 bool Prompt::choosePrinter(QWidget *parent, QPrinter *printer)

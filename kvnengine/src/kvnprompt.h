@@ -191,6 +191,8 @@ public:
 
 private:
     static void record(const PromptRecord &entry);
+    static FileDialogResult fileDialog(QWidget *parent, const FileDialogRequest &request,
+                                       bool save);
 };
 
 } // namespace kvn

@@ -121,6 +121,18 @@ public:
     /** Why the last print failed. */
     QString printError() const { return m_printError; }
 
+    /** Writes the grid as a spreadsheet (.xlsx by that extension, else Excel 97-2003). */
+    Q_INVOKABLE bool ExportToExcel(const QString &fileName, const QString &sheetName,
+                                   const QString &logFile);
+    /** Writes the grid as an HTML table; @p append adds it to an existing document. */
+    Q_INVOKABLE bool ExportToHTML(const QString &fileName, bool append, const QString &logFile);
+    /** Writes the grid as XML: @p rootElement holds one @p collectionElement per row. */
+    Q_INVOKABLE bool ExportToXML(const QString &fileName, const QString &rootElement,
+                                 const QString &collectionElement, int flags,
+                                 const QString &logFile);
+    /** Why the last export failed. */
+    QString exportError() const { return m_exportError; }
+
 Q_SIGNALS:
     /** A mouse button went down on a cell: button 1 left, 2 right, 4 middle. */
     void MouseDown(int button, int shift, int x, int y);
@@ -165,6 +177,7 @@ private:
     bool m_printGrid = false;
     bool m_printSmartPrint = false;
     QString m_printError;
+    QString m_exportError;
 };
 
 } // namespace tavolo

@@ -288,10 +288,17 @@ void tst_GridModel::printActionAndPreviewHandle()
         QCOMPARE(grid.printSettings().header, QStringLiteral("Customers"));
         QCOMPARE(grid.printSettings().orientation, 2);
         QVERIFY2(grid.print(pdf), qPrintable(grid.printError()));
+        QVERIFY(grid.ExportToHTML(dir.filePath(QStringLiteral("grid.html")), false, QString()));
+        QVERIFY(!grid.ExportToXML(dir.filePath(QStringLiteral("no/such/folder/grid.xml")),
+                                  QStringLiteral("root"), QStringLiteral("row"), 0,
+                                  dir.filePath(QStringLiteral("LOGFILE.TXT"))));
+        QVERIFY(!grid.exportError().isEmpty());
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("LOGFILE.TXT"))));
         QVERIFY(QFileInfo(pdf).size() > 0);
         handle = grid.hwnd();
     }
     // A destroyed grid is no longer found by its handle.
+    // (The exports themselves are tested with real readers in tst_gridexport.)
     QCOMPARE(GridPreview::registeredGrid(handle), nullptr);
 }
 

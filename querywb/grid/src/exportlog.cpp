@@ -1,0 +1,57 @@
+#include "exportlog_p.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace tavolo {
+
+ExportLog::ExportLog(const QString &operation, const QString &path, const QString &logFile)
+    : m_operation(operation), m_path(path), m_logFile(logFile)
+{
+}
+
+void ExportLog::note(const QString &message)
+{
+    m_notes.append(message);
+}
+
+void ExportLog::cellChanged(CellChange change, int row, int col)
+{
+    Count &count = change == CellChange::Cut ? m_cut : m_dropped;
+    if (count.cells++ == 0) {
+        count.firstRow = row;
+        count.firstCol = col;
+    }
+}
+
+void ExportLog::write() const
+{
+    QStringList messages = m_notes;
+    if (m_cut.cells > 0)
+        messages.append(QStringLiteral("%1 cell(s) cut to %2 characters, the first at row %3, "
+                                       "column %4")
+                            .arg(m_cut.cells)
+                            .arg(m_cutLength)
+                            .arg(m_cut.firstRow)
+                            .arg(m_cut.firstCol));
+    if (m_dropped.cells > 0)
+        messages.append(QStringLiteral("%1 cell(s) lost control characters the format cannot "
+                                       "hold, the first at row %2, column %3")
+                            .arg(m_dropped.cells)
+                            .arg(m_dropped.firstRow)
+                            .arg(m_dropped.firstCol));
+    if (messages.isEmpty() || m_logFile.isEmpty())
+        return;
+
+    QFile file(m_logFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return; // the export's own result stands; the log is a courtesy
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QByteArray lines;
+    for (const QString &message : messages)
+        lines += QStringLiteral("%1 %2 %3: %4\n").arg(stamp, m_operation, m_path, message).toUtf8();
+    file.write(lines); // failure passed over for the same reason
+}
+
+} // namespace tavolo
