@@ -65,6 +65,7 @@ private Q_SLOTS:
     void bulkAppendShowsOnFlush();
     void editsAndCompaction();
     void printActionAndPreviewHandle();
+    void alignmentAndClicks();
 };
 
 void tst_GridModel::sizesAndDataRows()
@@ -300,6 +301,42 @@ void tst_GridModel::printActionAndPreviewHandle()
     // A destroyed grid is no longer found by its handle.
     // (The exports themselves are tested with real readers in tst_gridexport.)
     QCOMPARE(GridPreview::registeredGrid(handle), nullptr);
+}
+
+void tst_GridModel::alignmentAndClicks()
+{
+    Grid grid;
+    fill(grid, list({"id", "name"}), {list({"1", "uno"}), list({"2", "dos"})});
+    grid.resize(400, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    // Static text, right-aligned, centred vertically: the numeric columns of a result.
+    grid.setCol(1);
+    grid.setCol2(1);
+    grid.setRow(-1);
+    grid.setCellType(5);
+    grid.setTypeHAlign(1);
+    grid.setTypeVAlign(2);
+    const auto alignment = [&grid](int row, int col) {
+        return Qt::Alignment(grid.model()->index(row, col).data(Qt::TextAlignmentRole).toInt());
+    };
+    QCOMPARE(alignment(0, 0), Qt::AlignRight | Qt::AlignVCenter);
+    QCOMPARE(alignment(1, 1) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+
+    QSignalSpy clicks(&grid, &Grid::Click);
+    QSignalSpy doubles(&grid, &Grid::DblClick);
+    QSignalSpy buttons(&grid, &Grid::MouseDown);
+    const QPoint cell = grid.visualRect(grid.model()->index(1, 1)).center();
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, cell);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell);
+    QCOMPARE(buttons.size(), 2);
+    QCOMPARE(buttons.at(0).at(0).toInt(), 2);
+    QVERIFY(!clicks.isEmpty());
+    QCOMPARE(clicks.constLast(), (QList<QVariant>{2, 2}));
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell);
+    QCOMPARE(doubles.size(), 1);
+    QCOMPARE(grid.ActiveCol(), 2);
+    QCOMPARE(grid.ActiveRow(), 2);
 }
 
 QTEST_MAIN(tst_GridModel)
