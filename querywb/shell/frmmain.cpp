@@ -1,6 +1,7 @@
 #include "frmmain.h"
 
 #include "datasourcetable.h"
+#include "frmconexiones.h"
 #include "frmquery.h"
 #include "mconexiones.h"
 #include "tavolosettings.h"
@@ -246,6 +247,8 @@ void FrmMain::runButton(const QString &key)
         tileVertically();
     else if (key == QLatin1String("cmdSalir"))
         close();
+    else if (key == QLatin1String("cmdConectar") || key == QLatin1String("cmdDesconectar"))
+        FrmConexiones::showModal(this);
     // The other commands belong to the sheet, the connect dialog and the runner.
 }
 

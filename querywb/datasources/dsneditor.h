@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace tavolo {
+
+/**
+ * A small editor for one user ODBC data source: its name, its driver (from the installed ones)
+ * and its keys as "key=value" lines, with a user name and a password kept out of that list.
+ * Saving writes the source into the user's odbc.ini; "Test" tries a connection with what is typed.
+ */
+class DsnEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DsnEditor(QWidget *parent = nullptr);
+    ~DsnEditor() override;
+
+    /** Fills the fields from user data source @p name. @return false when there is none. */
+    bool load(const QString &name);
+    /** Tries to connect with the fields as they are and says how it went. */
+    bool test();
+    /** Writes the data source. @return false when it was not written. */
+    bool save();
+
+Q_SIGNALS:
+    /** A data source was written. */
+    void saved(const QString &name);
+
+private:
+    QString connectionString() const;
+    QList<QPair<QString, QString>> keys() const;
+
+    QLineEdit *m_name = nullptr;
+    QComboBox *m_driver = nullptr;
+    QPlainTextEdit *m_keys = nullptr;
+    QLineEdit *m_user = nullptr;
+    QLineEdit *m_password = nullptr;
+};
+
+} // namespace tavolo

@@ -1,0 +1,119 @@
+#include "criticalcommands.h"
+
+#include <QTest>
+
+using namespace tavolo;
+
+class tst_CriticalCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultTable_data();
+    void defaultTable();
+    void confirmFalseAndEmptyCommands();
+};
+
+namespace {
+
+QList<CriticalCommand> defaults()
+{
+    return {{QStringLiteral("DELETE"), true},
+            {QStringLiteral("UPDATE"), true},
+            {QStringLiteral("ALTER TABLE"), true},
+            {QStringLiteral("DROP TABLE"), true}};
+}
+
+} // namespace
+
+void tst_CriticalCommands::defaultTable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("command"); // empty: runs without asking
+
+    const QString none;
+    const QString del = QStringLiteral("DELETE");
+    const QString drop = QStringLiteral("DROP TABLE");
+
+    QTest::newRow("plain select") << QStringLiteral("SELECT * FROM t") << none;
+    QTest::newRow("delete, lower case") << QStringLiteral("delete from t") << del;
+    QTest::newRow("leading blanks and line breaks")
+        << QStringLiteral("  \r\n\t DELETE FROM t") << del;
+    QTest::newRow("update") << QStringLiteral("Update t SET a = 1") << QStringLiteral("UPDATE");
+    QTest::newRow("alter table") << QStringLiteral("alter table t add c int")
+                                 << QStringLiteral("ALTER TABLE");
+    QTest::newRow("second statement drops") << QStringLiteral("SELECT 1; DROP TABLE t") << drop;
+    QTest::newRow("select then delete on the next line")
+        << QStringLiteral("SELECT * FROM t;\r\nDELETE FROM t") << del;
+    QTest::newRow("blanks between the words") << QStringLiteral("drop   table x") << drop;
+    QTest::newRow("line break between the words") << QStringLiteral("DROP\r\nTABLE x") << drop;
+    QTest::newRow("comment between the words") << QStringLiteral("DROP /* t */ TABLE x") << drop;
+    QTest::newRow("words run together") << QStringLiteral("DROPTABLE x") << none;
+    QTest::newRow("drop without table") << QStringLiteral("DROP VIEW v") << none;
+    QTest::newRow("longer word") << QStringLiteral("DELETED_ROWS_REPORT") << none;
+    QTest::newRow("longer word in a select list") << QStringLiteral("UPDATES FROM log") << none;
+    QTest::newRow("command alone") << QStringLiteral("DELETE") << del;
+    QTest::newRow("command before a semicolon") << QStringLiteral("DELETE;") << del;
+    QTest::newRow("command before a parenthesis") << QStringLiteral("DELETE(x)") << del;
+    QTest::newRow("line comment before") << QStringLiteral("-- clean up\nDELETE FROM t") << del;
+    QTest::newRow("block comments before")
+        << QStringLiteral("/* a */ /* b\r\n c */DELETE FROM t") << del;
+    QTest::newRow("comment right after the command")
+        << QStringLiteral("DELETE/* all */FROM t") << del;
+    QTest::newRow("delete only in a line comment")
+        << QStringLiteral("SELECT 1 -- ; DELETE FROM t") << none;
+    QTest::newRow("delete only in a block comment")
+        << QStringLiteral("SELECT 1 /* ; DELETE FROM t */") << none;
+    QTest::newRow("delete inside a string")
+        << QStringLiteral("SELECT 'a; DELETE FROM t' FROM x") << none;
+    QTest::newRow("delete inside a string with doubled quotes")
+        << QStringLiteral("SELECT 'it''s; DELETE FROM t' FROM x") << none;
+    QTest::newRow("delete inside a quoted name")
+        << QStringLiteral("SELECT \"a; DELETE\" FROM x") << none;
+    QTest::newRow("delete after a string closes")
+        << QStringLiteral("SELECT 'it''s'; DELETE FROM t") << del;
+    QTest::newRow("comment marks inside a string")
+        << QStringLiteral("SELECT '--', '/*'; DELETE FROM t") << del;
+    QTest::newRow("unclosed string swallows the rest")
+        << QStringLiteral("SELECT 'a; DELETE FROM t") << none;
+    QTest::newRow("empty statements") << QStringLiteral(";;  ; ") << none;
+    QTest::newRow("empty text") << QString() << none;
+    QTest::newRow("non-ASCII letter continues the word")
+        << QStringLiteral("DELETEñ FROM t") << none;
+}
+
+void tst_CriticalCommands::defaultTable()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, command);
+
+    QString matched = QStringLiteral("untouched");
+    QCOMPARE(needsConfirmation(text, defaults(), &matched), !command.isEmpty());
+    if (!command.isEmpty())
+        QCOMPARE(matched, command);
+}
+
+void tst_CriticalCommands::confirmFalseAndEmptyCommands()
+{
+    const QString text = QStringLiteral("DELETE FROM t; DROP TABLE t");
+    QVERIFY(!needsConfirmation(
+        text, {{QStringLiteral("DELETE"), false}, {QStringLiteral("DROP TABLE"), false}}));
+    QVERIFY(!needsConfirmation(text, {}));
+    // An empty command must not stand for every statement.
+    QVERIFY(!needsConfirmation(QStringLiteral("SELECT 1"), {{QStringLiteral("  "), true}}));
+
+    // A command kept with blanks around it in the settings still matches, and is reported trimmed.
+    QString matched;
+    QVERIFY(needsConfirmation(
+        text, {{QStringLiteral("DELETE"), false}, {QStringLiteral(" drop  table "), true}},
+        &matched));
+    QCOMPARE(matched, QStringLiteral("drop  table"));
+
+    // The first statement that matches decides, whatever the order of the commands.
+    QVERIFY(needsConfirmation(
+        text, {{QStringLiteral("DROP TABLE"), true}, {QStringLiteral("DELETE"), true}}, &matched));
+    QCOMPARE(matched, QStringLiteral("DELETE"));
+}
+
+QTEST_GUILESS_MAIN(tst_CriticalCommands)
+#include "tst_criticalcommands.moc"
