@@ -96,7 +96,11 @@ QStringList profileKeys(const QByteArray &section)
 
 } // namespace
 
-QStringList dataSourceNames()
+namespace {
+
+// Walks one of the driver manager's name lists (data sources or drivers) from first to last.
+template <typename Fetch>
+QStringList listNames(Fetch fetch)
 {
     QStringList names;
     Environment env;
@@ -105,11 +109,10 @@ QStringList dataSourceNames()
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     for (;;) {
         SQLCHAR name[BufferChars] = {};
-        SQLCHAR description[BufferChars] = {};
+        SQLCHAR other[BufferChars] = {};
         SQLSMALLINT nameLength = 0;
-        SQLSMALLINT descriptionLength = 0;
-        const SQLRETURN rc = SQLDataSources(env.handle(), direction, name, BufferChars, &nameLength,
-                                            description, BufferChars, &descriptionLength);
+        SQLSMALLINT otherLength = 0;
+        const SQLRETURN rc = fetch(env.handle(), direction, name, &nameLength, other, &otherLength);
         direction = SQL_FETCH_NEXT;
         if (!SQL_SUCCEEDED(rc))
             break;
@@ -120,28 +123,24 @@ QStringList dataSourceNames()
     return names;
 }
 
+} // namespace
+
+QStringList dataSourceNames()
+{
+    return listNames([](SQLHENV env, SQLUSMALLINT direction, SQLCHAR *name, SQLSMALLINT *nameLength,
+                        SQLCHAR *description, SQLSMALLINT *descriptionLength) {
+        return SQLDataSources(env, direction, name, BufferChars, nameLength, description,
+                              BufferChars, descriptionLength);
+    });
+}
+
 QStringList driverNames()
 {
-    QStringList names;
-    Environment env;
-    if (env.handle() == SQL_NULL_HENV)
-        return names;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    for (;;) {
-        SQLCHAR name[BufferChars] = {};
-        SQLCHAR attributes[BufferChars] = {};
-        SQLSMALLINT nameLength = 0;
-        SQLSMALLINT attributesLength = 0;
-        const SQLRETURN rc = SQLDrivers(env.handle(), direction, name, BufferChars, &nameLength,
-                                        attributes, BufferChars, &attributesLength);
-        direction = SQL_FETCH_NEXT;
-        if (!SQL_SUCCEEDED(rc))
-            break;
-        const QString text = fromOdbc(name, nameLength);
-        if (!text.trimmed().isEmpty())
-            names.append(text);
-    }
-    return names;
+    return listNames([](SQLHENV env, SQLUSMALLINT direction, SQLCHAR *name, SQLSMALLINT *nameLength,
+                        SQLCHAR *attributes, SQLSMALLINT *attributesLength) {
+        return SQLDrivers(env, direction, name, BufferChars, nameLength, attributes, BufferChars,
+                          attributesLength);
+    });
 }
 
 bool userDataSourceExists(const QString &name)

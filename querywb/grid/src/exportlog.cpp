@@ -1,5 +1,7 @@
 #include "exportlog_p.h"
 
+#include "griddata.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -52,6 +54,29 @@ void ExportLog::write() const
     for (const QString &message : messages)
         lines += QStringLiteral("%1 %2 %3: %4\n").arg(stamp, m_operation, m_path, message).toUtf8();
     file.write(lines); // failure passed over for the same reason
+}
+
+SheetPlan planSheets(const GridData &grid, int maxColumns, int maxSheetRows, ExportLog &log)
+{
+    SheetPlan plan;
+    plan.columns = grid.columnCount();
+    if (plan.columns > maxColumns) {
+        log.note(QStringLiteral("%1 columns beyond the sheet's limit of %2 were left out")
+                     .arg(plan.columns - maxColumns)
+                     .arg(maxColumns));
+        plan.columns = maxColumns;
+    }
+    plan.rows = std::max(0, grid.dataRowCount());
+    plan.dataRowsPerSheet = maxSheetRows - 1;
+    plan.sheets = std::max(1, (plan.rows + plan.dataRowsPerSheet - 1) / plan.dataRowsPerSheet);
+    if (plan.sheets > 1)
+        log.note(QStringLiteral("%1 data rows do not fit one sheet of %2 rows: rows from %3 on "
+                                "went to %4 further sheet(s)")
+                     .arg(plan.rows)
+                     .arg(maxSheetRows)
+                     .arg(plan.dataRowsPerSheet + 1)
+                     .arg(plan.sheets - 1));
+    return plan;
 }
 
 } // namespace tavolo

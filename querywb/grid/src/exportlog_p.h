@@ -1,11 +1,15 @@
 #pragma once
 
+#include <algorithm>
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 
 namespace tavolo {
+
+class GridData;
 
 // What went wrong or changed while writing one file. Cell changes are counted rather than
 // listed one by one: a million cut cells must not become a million log lines.
@@ -44,5 +48,20 @@ private:
     Count m_dropped;
     int m_cutLength = 0;
 };
+
+/** How a grid's rows and columns go onto a spreadsheet's sheets, with what does not fit noted. */
+struct SheetPlan
+{
+    int columns = 0;
+    int rows = 0;
+    int dataRowsPerSheet = 0; // the header row is repeated on every sheet
+    int sheets = 1;
+
+    /** The first and last data row of sheet @p s (from 0). */
+    int firstRow(int s) const { return s * dataRowsPerSheet + 1; }
+    int lastRow(int s) const { return std::min(rows, firstRow(s) + dataRowsPerSheet - 1); }
+};
+
+SheetPlan planSheets(const GridData &grid, int maxColumns, int maxSheetRows, ExportLog &log);
 
 } // namespace tavolo

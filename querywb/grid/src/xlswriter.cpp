@@ -323,23 +323,9 @@ bool XlsWriter::write(const GridData &grid, const QString &path, const QString &
         return false;
     };
 
-    int columns = grid.columnCount();
-    if (columns > MaxColumns) {
-        log.note(QStringLiteral("%1 columns beyond the sheet's limit of %2 were left out")
-                     .arg(columns - MaxColumns)
-                     .arg(MaxColumns));
-        columns = MaxColumns;
-    }
-    const int rows = std::max(0, grid.dataRowCount());
-    constexpr int DataRowsPerSheet = MaxSheetRows - 1;
-    const int sheets = std::max(1, (rows + DataRowsPerSheet - 1) / DataRowsPerSheet);
-    if (sheets > 1)
-        log.note(QStringLiteral("%1 data rows do not fit one sheet of %2 rows: rows from %3 on "
-                                "went to %4 further sheet(s)")
-                     .arg(rows)
-                     .arg(MaxSheetRows)
-                     .arg(DataRowsPerSheet + 1)
-                     .arg(sheets - 1));
+    const SheetPlan plan = planSheets(grid, MaxColumns, MaxSheetRows, log);
+    const int columns = plan.columns;
+    const int sheets = plan.sheets;
 
     // The sheets go first to a temporary file: the globals before them need the string
     // table, which is complete only once every cell has been seen.
@@ -356,8 +342,7 @@ bool XlsWriter::write(const GridData &grid, const QString &path, const QString &
         for (int s = 0; s < sheets; ++s) {
             sheetStarts.push_back(out.position());
             sheetNames.append(cellvalues::sheetName(sheetName, s));
-            const int first = s * DataRowsPerSheet + 1;
-            sheetWriter.write(out, first, std::min(rows, first + DataRowsPerSheet - 1), s == 0);
+            sheetWriter.write(out, plan.firstRow(s), plan.lastRow(s), s == 0);
         }
         if (!out.flush())
             return fail(

@@ -63,23 +63,10 @@ bool XlsxExport::write(const GridData &grid, const QString &path, const QString 
         return false;
     };
 
-    int columns = grid.columnCount();
-    if (columns > MaxColumns) {
-        log.note(QStringLiteral("%1 columns beyond the sheet's limit of %2 were left out")
-                     .arg(columns - MaxColumns)
-                     .arg(MaxColumns));
-        columns = MaxColumns;
-    }
-    const int rows = std::max(0, grid.dataRowCount());
-    constexpr int DataRowsPerSheet = MaxSheetRows - 1;
-    const int sheets = std::max(1, (rows + DataRowsPerSheet - 1) / DataRowsPerSheet);
-    if (sheets > 1)
-        log.note(QStringLiteral("%1 data rows do not fit one sheet of %2 rows: rows from %3 on "
-                                "went to %4 further sheet(s)")
-                     .arg(rows)
-                     .arg(MaxSheetRows)
-                     .arg(DataRowsPerSheet + 1)
-                     .arg(sheets - 1));
+    const SheetPlan plan = planSheets(grid, MaxColumns, MaxSheetRows, log);
+    const int columns = plan.columns;
+    const int rows = plan.rows;
+    const int sheets = plan.sheets;
 
     // libxlsxwriter writes beside the target under a temporary name, replacing the target
     // only once the workbook is complete.
@@ -121,8 +108,8 @@ bool XlsxExport::write(const GridData &grid, const QString &path, const QString 
             if (!text.isEmpty())
                 cells.check(worksheet_write_string(sheet, 0, lxw_col_t(c), text.constData(), bold));
         }
-        const int first = s * DataRowsPerSheet + 1;
-        const int last = std::min(rows, first + DataRowsPerSheet - 1);
+        const int first = plan.firstRow(s);
+        const int last = plan.lastRow(s);
         for (int r = first; r <= last; ++r) {
             const auto sheetRow = lxw_row_t(r - first + 1);
             for (int c = 0; c < columns; ++c) {
