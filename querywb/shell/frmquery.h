@@ -3,19 +3,38 @@
 #include <QWidget>
 
 class QComboBox;
+class QFrame;
 class QLabel;
-class QPlainTextEdit;
+class QLineEdit;
+class QProgressBar;
 class QStatusBar;
+class QTabBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kvn {
+class CodeEditor;
+}
 
 namespace tavolo {
 
 class FrmMain;
+class Grid;
 
-/** A query sheet: the SQL text, the data-source chooser and a status bar. */
+/**
+ * A query sheet: the data-source chooser with the quick view, tables and views on the left,
+ * the SQL editor, result grid, field information and history on the right, a splitter
+ * between them and the sheet's own status bar.
+ */
 class FrmQuery : public QWidget
 {
     Q_OBJECT
 public:
+    /** Pages of TabQuery, numbered as its tabs. */
+    enum Page : int { PageQuery = 1, PageResult = 2, PageFields = 3, PageHistory = 4 };
+    /** Lists of tabInfo, numbered as its tabs. */
+    enum InfoList : int { InfoQuickView = 1, InfoTables = 2, InfoViews = 3 };
+
     FrmQuery(FrmMain *main, int number);
     ~FrmQuery() override;
 
@@ -34,24 +53,86 @@ public:
     int dataSourceCount() const;
     /** The chosen data source's text; empty when none. */
     QString chosenDataSource() const;
-    /** Reloads what the sheet shows of the chosen data source. */
+    /** Reloads the tables and views lists for the chosen data source. */
     void CargaInfoProveedor();
     /** Writes panel @p panel (1-based) of the status bar. */
     void setStatusText(int panel, const QString &text);
     /** Closes the sheet for good: frees its number. */
     void unload();
 
+    /** Fills the history page's list from the history file (left alone when history is off). */
+    void reloadHistory();
+    /** Filters the tables or views list, whichever tabInfo shows, by txtBuscar's pattern. */
+    void searchLists();
+    /** Brings page @p page (Page) to the front, as a click on its tab does. */
+    void showPage(int page);
+    /** Brings list @p list (InfoList) to the front, as a click on its tab does. */
+    void showInfoList(int list);
+    /** Runs the layout: every control placed from the window size and the splitter. */
+    void arrangeControls();
+    /** The splitter's left edge in twips. */
+    int splitterLeft() const { return m_splitterLeft; }
+    /** Moves the splitter (twips) and lays the sheet out again, as the end of a drag does. */
+    void moveSplitter(int leftTwips);
+
+    kvn::CodeEditor *editor() const { return m_editor; }
+    kvn::CodeEditor *historyView() const { return m_historyView; }
+    Grid *grid() const { return m_grid; }
+    QTreeWidget *quickView() const { return m_quickView; }
+    QTreeWidget *fieldList() const { return m_fields; }
+    QTreeWidget *historyList() const { return m_history; }
+    QTreeWidget *tableList() const { return m_tables; }
+    QTreeWidget *viewList() const { return m_views; }
+
+Q_SIGNALS:
+    /** F5 (any modifiers) or a double-click on a table or view: the main window runs the text. */
+    void runRequested();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void createControls();
+    QTreeWidget *createList(const QString &name, const QStringList &columns);
+    void fillList(QTreeWidget *list, bool tables, bool withKeys, const QString &pattern);
+    void runObject(QTreeWidget *list);
+    void gridClicked(int col, int row);
+    void gridDoubleClicked(int col, int row);
+    void quickViewDoubleClicked();
+    void highlightCurrentLine();
+    void layoutOnce();
+
     FrmMain *m_main;
     int m_number;
     bool m_unloading = false;
+    bool m_firstActivation = true;
+    bool m_dragging = false;
+    bool m_dragMoved = false;
+    bool m_inLayout = false;
+    int m_splitterLeft = 0; // twips
+
+    QLabel *m_lblOrigenes = nullptr;
     QComboBox *m_chooser = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
+    QLabel *m_lblInfoCon = nullptr;
+    QTabBar *m_tabInfo = nullptr;
+    QFrame *m_fraBus = nullptr;
+    QLineEdit *m_search = nullptr;
+    QTreeWidget *m_quickView = nullptr;
+    QTreeWidget *m_tables = nullptr;
+    QTreeWidget *m_views = nullptr;
+    QFrame *m_splitter = nullptr;
+    QTabBar *m_tabQuery = nullptr;
+    kvn::CodeEditor *m_editor = nullptr;
+    Grid *m_grid = nullptr;
+    QTreeWidget *m_fields = nullptr;
+    QTreeWidget *m_history = nullptr;
+    kvn::CodeEditor *m_historyView = nullptr;
     QStatusBar *m_status = nullptr;
     QLabel *m_panels[3] = {};
+    QProgressBar *m_progress = nullptr;
 };
 
 } // namespace tavolo

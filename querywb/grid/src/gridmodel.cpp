@@ -206,6 +206,20 @@ void GridModel::appendRow(const QStringList &cells, const std::vector<bool> &nul
         m_dataRows = maxRows();
 }
 
+void GridModel::appendRowUtf8(const QByteArrayView *cells, const bool *nulls, int count)
+{
+    const quint32 physical = m_physicalRows++;
+    m_rowMap.push_back(physical);
+    bool any = false;
+    count = std::min(count, maxCols());
+    for (int c = 0; c < count; ++c) {
+        any = any || !cells[c].isEmpty();
+        m_columns[size_t(c)]->cells.set(physical, cells[c], nulls && nulls[c]);
+    }
+    if (any && m_dataRowsKnown)
+        m_dataRows = maxRows();
+}
+
 void GridModel::flushAppended()
 {
     const int rows = maxRows();

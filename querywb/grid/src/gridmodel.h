@@ -40,6 +40,8 @@ public:
 
     /** Rows added by appendRow() stay hidden from views until flushAppended(). */
     void appendRow(const QStringList &cells, const std::vector<bool> &nulls = {});
+    /** The same from UTF-8 texts, for loaders that have them already: no conversion. */
+    void appendRowUtf8(const QByteArrayView *cells, const bool *nulls, int count);
     void flushAppended();
 
     void deleteRows(int first, int last);

@@ -94,7 +94,8 @@ void tst_FrmMain::sheetNumbering()
     m_main->button(QStringLiteral("cmdNuevo"))->trigger();
     m_main->button(QStringLiteral("cmdNuevo"))->trigger();
     QCOMPARE(m_main->activeSheet()->sqlText(),
-             QStringLiteral("SELECT * \n\nFROM\n\nWHERE\n\nGROUP BY\n\nORDER BY\n\n"));
+             QStringLiteral(
+                 "SELECT * \r\n\r\nFROM\r\n\r\nWHERE\r\n\r\nGROUP BY\r\n\r\nORDER BY\r\n\r\n"));
 
     // Close sheet 2 of 3: the next sheet takes 2, the one after it 4.
     m_main->mdiArea()->setActiveSubWindow(

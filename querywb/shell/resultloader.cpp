@@ -1,0 +1,117 @@
+#include "resultloader.h"
+
+#include "gridmodel.h"
+
+#include "field.h"
+#include "recordset.h"
+
+#include <QByteArrayView>
+#include <QLocale>
+
+#include <memory>
+#include <vector>
+
+namespace tavolo {
+
+namespace {
+
+const QByteArray NullText = QByteArrayLiteral("NULL");
+
+// The text of a cell as the grid shows it, in UTF-8; @p scratch holds texts that had to be made.
+QByteArrayView cellText(const DbAccess::Field::View &cell, int type, QByteArray *scratch)
+{
+    using V = DbAccess::Field::View;
+    switch (cell.kind) {
+    case V::Null:
+        return NullText;
+    case V::Integer:
+        if (type == DbAccess::Field::Boolean)
+            return cell.integer ? QByteArrayView("True") : QByteArrayView("False");
+        *scratch = QByteArray::number(cell.integer);
+        return *scratch;
+    case V::Real:
+        *scratch = QByteArray::number(cell.real, 'g', QLocale::FloatingPointShortest);
+        return *scratch;
+    case V::Utf8:
+        return QByteArrayView(cell.data, cell.size);
+    case V::Utf16:
+        *scratch = QString::fromUtf16(reinterpret_cast<const char16_t *>(cell.data), cell.size / 2)
+                       .toUtf8();
+        return *scratch;
+    case V::Bytes:
+        // Binary values show as hexadecimal; a grid cannot show the bytes themselves.
+        *scratch = QByteArrayLiteral("0x") + QByteArray(cell.data, cell.size).toHex().toUpper();
+        return *scratch;
+    }
+    return {};
+}
+
+} // namespace
+
+ResultLoader::ResultLoader(DbAccess::Recordset *records, GridModel *grid)
+    : m_records(records), m_grid(grid)
+{
+}
+
+void ResultLoader::buildColumns()
+{
+    // The rows come after the header row: the empty row a cleared grid keeps goes.
+    m_grid->setMaxRows(0);
+    const int fields = m_records->fieldCount();
+    if (m_grid->maxCols() < fields)
+        m_grid->setMaxCols(fields);
+    for (int f = 0; f < fields; ++f) {
+        const DbAccess::Field field = m_records->Fields(f);
+        m_names.append(field.Name());
+        m_types.append(field.Type());
+        m_fieldInfo.append(fieldInfoRow(field));
+        m_grid->setText(f + 1, 0, field.Name());
+        if (isNumericTypeName(AdoTypeName(field.Type()))) {
+            m_grid->setNumeric(f + 1, true);
+            m_grid->setAlignment(f + 1, Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+}
+
+ResultLoader::Step ResultLoader::loadSlice(int sliceMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int fields = int(m_names.size());
+    std::vector<DbAccess::Field> columns;
+    for (int f = 0; f < fields; ++f)
+        columns.push_back(m_records->Fields(f));
+    const auto count = static_cast<size_t>(fields);
+    std::vector<QByteArrayView> cells(count);
+    std::vector<QByteArray> scratch(count);
+    std::unique_ptr<bool[]> nulls = std::make_unique<bool[]>(std::max<size_t>(1, count));
+
+    Step step = Step::More;
+    while (true) {
+        if (m_stopRequested) {
+            m_stopRequested = false;
+            step = Step::Stopped;
+            break;
+        }
+        if (m_records->Eof()) {
+            step = m_records->lastError().isError() ? Step::Failed : Step::Done;
+            if (step == Step::Failed)
+                m_error = m_records->lastError().Description();
+            break;
+        }
+        for (int f = 0; f < fields; ++f) {
+            const DbAccess::Field::View cell = columns[size_t(f)].view();
+            nulls[size_t(f)] = cell.kind == DbAccess::Field::View::Null;
+            cells[size_t(f)] = cellText(cell, m_types.at(f), &scratch[size_t(f)]);
+        }
+        m_grid->appendRowUtf8(cells.data(), nulls.get(), fields);
+        ++m_rows;
+        m_records->MoveNext();
+        if ((m_rows & 63) == 0 && clock.elapsed() >= sliceMs)
+            break;
+    }
+    m_grid->flushAppended();
+    return step;
+}
+
+} // namespace tavolo

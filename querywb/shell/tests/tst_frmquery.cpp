@@ -1,0 +1,389 @@
+#include "frmquery.h"
+
+#include "datasourcetable.h"
+#include "frmmain.h"
+#include "grid.h"
+#include "mconexiones.h"
+
+#include "connection.h"
+#include "dberror.h"
+#include "kvncodeeditor.h"
+#include "kvnitemroles.h"
+#include "kvnprompt.h"
+#include "recordset.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace tavolo;
+
+namespace {
+
+QStringList texts(const QTreeWidget *list, int column = 0)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out.append(list->topLevelItem(i)->text(column));
+    return out;
+}
+
+QStringList keys(const QTreeWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out.append(list->topLevelItem(i)->data(0, kvn::ItemKeyRole).toString());
+    return out;
+}
+
+QTreeWidgetItem *itemNamed(QTreeWidget *list, const QString &name)
+{
+    const QList<QTreeWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+} // namespace
+
+class tst_FrmQuery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void controlsAndCaptions();
+    void listsOfTheChosenDataSource();
+    void search_data();
+    void search();
+    void searchWithoutMatch();
+    void doubleClickRunsTableOrView_data();
+    void doubleClickRunsTableOrView();
+    void doubleClickNeedsSelections();
+    void gridClickFillsQuickView();
+    void headerClickFlipsOrder();
+    void f5RunsWhateverModifiers();
+    void pagesAndSplitter();
+
+private:
+    FrmQuery *connectedSheet();
+
+    QTemporaryDir m_dir;
+    QString m_shop;
+    std::unique_ptr<FrmMain> m_main;
+};
+
+void tst_FrmQuery::initTestCase()
+{
+    qputenv("TAVOLO_HOME", m_dir.path().toLocal8Bit());
+    m_shop =
+        QStringLiteral("DRIVER=SQLite3;Database=%1").arg(m_dir.filePath(QStringLiteral("shop.db")));
+    DbAccess::Connection c;
+    QVERIFY2(c.Open(m_shop), qPrintable(c.lastError().Description()));
+    for (const char *sql :
+         {"CREATE TABLE Customers (id INTEGER PRIMARY KEY, name TEXT)",
+          "CREATE TABLE customers_old (id INTEGER)", "CREATE TABLE Cast (id INTEGER)",
+          "CREATE TABLE Cost (id INTEGER)", "CREATE TABLE Orders (id INTEGER)",
+          "CREATE TABLE \"Order Details\" (id INTEGER)",
+          "CREATE VIEW v_customers AS SELECT name FROM Customers"}) {
+        c.Execute(QString::fromLatin1(sql));
+        QVERIFY2(!c.lastError().isError(), sql);
+    }
+}
+
+void tst_FrmQuery::init()
+{
+    dataSources().clear();
+    kvn::Prompt::useScripted();
+    kvn::Prompt::clearHistory();
+    m_main = std::make_unique<FrmMain>();
+    m_main->show();
+    m_main->load();
+}
+
+void tst_FrmQuery::cleanup()
+{
+    m_main->Quitting = true;
+    m_main.reset();
+}
+
+FrmQuery *tst_FrmQuery::connectedSheet()
+{
+    if (!NewConection(m_main.get(), m_shop, 1, {}, {}, {}, {}))
+        return nullptr;
+    RefreshSheetChoosers(m_main.get());
+    return m_main->activeSheet();
+}
+
+void tst_FrmQuery::controlsAndCaptions()
+{
+    FrmQuery *sheet = m_main->activeSheet();
+    QVERIFY(sheet);
+    auto *tabInfo = sheet->findChild<QTabBar *>(QStringLiteral("tabInfo"));
+    auto *tabQuery = sheet->findChild<QTabBar *>(QStringLiteral("TabQuery"));
+    QVERIFY(tabInfo && tabQuery);
+    QCOMPARE(tabInfo->tabText(1), QStringLiteral("&Tables"));
+    QCOMPARE(tabInfo->tabToolTip(2), QStringLiteral("Show Available Views"));
+    QCOMPARE(tabQuery->tabText(3), QStringLiteral("&SQL History"));
+    QCOMPARE(tabQuery->currentIndex(), 0);
+    QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("txtBuscar"))->text(),
+             QStringLiteral("*.*"));
+    QCOMPARE(sheet->historyList()->headerItem()->text(0), QStringLiteral("N\u00ba"));
+    QCOMPARE(sheet->fieldList()->headerItem()->text(4), QStringLiteral("Nulls ?"));
+    QVERIFY(sheet->tableList()->isHidden());
+    QVERIFY(sheet->viewList()->isHidden());
+    QCOMPARE(sheet->editor()->Language(), QStringLiteral("SQL"));
+    QVERIFY(sheet->findChild<Grid *>(QStringLiteral("griQuery")));
+
+    sheet->setSqlText(QStringLiteral("SELECT 1"));
+    QCOMPARE(sheet->sqlText(), QStringLiteral("SELECT 1"));
+}
+
+void tst_FrmQuery::listsOfTheChosenDataSource()
+{
+    FrmQuery *sheet = connectedSheet();
+    QVERIFY(sheet);
+    QCOMPARE(texts(sheet->tableList()),
+             (QStringList{QStringLiteral("Customers"), QStringLiteral("customers_old"),
+                          QStringLiteral("Cast"), QStringLiteral("Cost"), QStringLiteral("Orders"),
+                          QStringLiteral("Order Details")}));
+    QCOMPARE(keys(sheet->tableList()),
+             (QStringList{QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3"),
+                          QStringLiteral("t4"), QStringLiteral("t5"), QStringLiteral("t6")}));
+    QCOMPARE(sheet->tableList()->topLevelItem(0)->data(0, kvn::ItemImageRole).toInt(), 5);
+    QCOMPARE(keys(sheet->viewList()), QStringList{QStringLiteral("v1")});
+    QCOMPARE(sheet->viewList()->topLevelItem(0)->data(0, kvn::ItemImageRole).toInt(), 8);
+    auto *tabInfo = sheet->findChild<QTabBar *>(QStringLiteral("tabInfo"));
+    QCOMPARE(tabInfo->tabText(1), QStringLiteral("&Tables (6)"));
+    QCOMPARE(tabInfo->tabText(2), QStringLiteral("&Views (1)"));
+    // The lists were filled inside a busy phase; the commands are back afterwards.
+    QVERIFY(m_main->button(QStringLiteral("cmdSalir"))->isEnabled());
+}
+
+void tst_FrmQuery::search_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+    // The data source's own order, as the schema gave it.
+    const QStringList all{QStringLiteral("Customers"), QStringLiteral("customers_old"),
+                          QStringLiteral("Cast"),      QStringLiteral("Cost"),
+                          QStringLiteral("Orders"),    QStringLiteral("Order Details")};
+    QTest::newRow("star dot star lists all") << QStringLiteral("*.*") << all;
+    QTest::newRow("empty lists all") << QString() << all;
+    QTest::newRow("blanks list all") << QStringLiteral("   ") << all;
+    QTest::newRow("Cust* is case-sensitive")
+        << QStringLiteral("Cust*") << QStringList{QStringLiteral("Customers")};
+    QTest::newRow("C?st") << QStringLiteral(" C?st ")
+                          << QStringList{QStringLiteral("Cast"), QStringLiteral("Cost")};
+}
+
+void tst_FrmQuery::search()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+    FrmQuery *sheet = connectedSheet();
+    QVERIFY(sheet);
+    auto *tabInfo = sheet->findChild<QTabBar *>(QStringLiteral("tabInfo"));
+    auto *search = sheet->findChild<QLineEdit *>(QStringLiteral("txtBuscar"));
+    search->setText(pattern);
+
+    // On the quick-view tab Enter does nothing.
+    tabInfo->setCurrentIndex(0);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(sheet->tableList()->topLevelItemCount(), 6);
+
+    tabInfo->setCurrentIndex(1);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(texts(sheet->tableList()), expected);
+    for (const QString &key : keys(sheet->tableList()))
+        QVERIFY(key.isEmpty()); // found items carry no key
+    QCOMPARE(tabInfo->tabText(1), QStringLiteral("&Tables (6)"));
+    QVERIFY(kvn::Prompt::history().isEmpty());
+}
+
+void tst_FrmQuery::searchWithoutMatch()
+{
+    FrmQuery *sheet = connectedSheet();
+    QVERIFY(sheet);
+    auto *tabInfo = sheet->findChild<QTabBar *>(QStringLiteral("tabInfo"));
+    auto *search = sheet->findChild<QLineEdit *>(QStringLiteral("txtBuscar"));
+    tabInfo->setCurrentIndex(2);
+    search->setText(QStringLiteral("zz*"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(sheet->viewList()->topLevelItemCount(), 0);
+    QCOMPARE(tabInfo->tabText(2), QStringLiteral("&Views (1)"));
+    const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
+    QCOMPARE(prompts.size(), 1);
+    QCOMPARE(prompts.at(0).text, QStringLiteral("No matches found."));
+    QCOMPARE(prompts.at(0).icon, QStringLiteral("critical"));
+
+    // A pattern that cannot be read ends quietly.
+    kvn::Prompt::clearHistory();
+    search->setText(QStringLiteral("v_[cust"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(sheet->viewList()->topLevelItemCount(), 0);
+    QVERIFY(kvn::Prompt::history().isEmpty());
+}
+
+void tst_FrmQuery::doubleClickRunsTableOrView_data()
+{
+    QTest::addColumn<bool>("tables");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("plain table stays bare")
+        << true << QStringLiteral("Orders") << QStringLiteral("SELECT * FROM Orders");
+    QTest::newRow("name with a space is quoted")
+        << true << QStringLiteral("Order Details")
+        << QStringLiteral("SELECT * FROM \"Order Details\"");
+    QTest::newRow("view") << false << QStringLiteral("v_customers")
+                          << QStringLiteral("SELECT * FROM v_customers");
+}
+
+void tst_FrmQuery::doubleClickRunsTableOrView()
+{
+    QFETCH(bool, tables);
+    QFETCH(QString, name);
+    QFETCH(QString, statement);
+    FrmQuery *sheet = connectedSheet();
+    QVERIFY(sheet);
+    QSignalSpy run(sheet, &FrmQuery::runRequested);
+    QTreeWidget *list = tables ? sheet->tableList() : sheet->viewList();
+    QTreeWidgetItem *item = itemNamed(list, name);
+    QVERIFY(item);
+    list->setCurrentItem(item);
+    Q_EMIT list->itemDoubleClicked(item, 0);
+    QCOMPARE(sheet->sqlText(), statement);
+    QCOMPARE(run.count(), 1);
+
+    // The quoted statement really runs on the data source.
+    DbAccess::Connection c;
+    QVERIFY(c.Open(m_shop));
+    QVERIFY(c.Execute(statement));
+}
+
+void tst_FrmQuery::doubleClickNeedsSelections()
+{
+    FrmQuery *sheet = connectedSheet();
+    QVERIFY(sheet);
+    QSignalSpy run(sheet, &FrmQuery::runRequested);
+    sheet->setSqlText(QStringLiteral("kept"));
+    sheet->tableList()->clearSelection();
+    sheet->tableList()->setCurrentItem(nullptr);
+    Q_EMIT sheet->tableList()->itemDoubleClicked(sheet->tableList()->topLevelItem(0), 0);
+    sheet->viewList()->setCurrentItem(nullptr);
+    Q_EMIT sheet->viewList()->itemDoubleClicked(sheet->viewList()->topLevelItem(0), 0);
+    sheet->clearDataSources();
+    Q_EMIT sheet->tableList()->itemDoubleClicked(sheet->tableList()->topLevelItem(0), 0);
+
+    QStringList shown;
+    for (const kvn::PromptRecord &p : kvn::Prompt::history()) {
+        QCOMPARE(p.icon, QStringLiteral("critical"));
+        shown.append(p.text);
+    }
+    QCOMPARE(shown, (QStringList{QStringLiteral("You must select a table."),
+                                 QStringLiteral("You must select a View."),
+                                 QStringLiteral("You must select a DataSource.")}));
+    QCOMPARE(run.count(), 0);
+    QCOMPARE(sheet->sqlText(), QStringLiteral("kept"));
+}
+
+void tst_FrmQuery::gridClickFillsQuickView()
+{
+    FrmQuery *sheet = m_main->activeSheet();
+    Grid *grid = sheet->grid();
+    grid->setMaxCols(2);
+    grid->setMaxRows(2);
+    grid->SetText(1, 0, QStringLiteral("id"));
+    grid->SetText(2, 0, QStringLiteral("name"));
+    grid->SetText(1, 1, QStringLiteral("1"));
+    grid->SetText(2, 1, QStringLiteral("Ada"));
+    grid->SetText(1, 2, QStringLiteral("2"));
+    grid->SetText(2, 2, QString());
+
+    // An empty quick view stays empty.
+    Q_EMIT grid->Click(1, 1);
+    QCOMPARE(sheet->quickView()->topLevelItemCount(), 0);
+
+    new QTreeWidgetItem(sheet->quickView(), QStringList{QStringLiteral("id")});
+    auto *tabInfo = sheet->findChild<QTabBar *>(QStringLiteral("tabInfo"));
+    tabInfo->setCurrentIndex(1);
+    Q_EMIT grid->Click(2, 0); // the header row changes nothing
+    QCOMPARE(sheet->quickView()->topLevelItemCount(), 1);
+    Q_EMIT grid->Click(2, 1);
+    QCOMPARE(texts(sheet->quickView()),
+             (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
+    QCOMPARE(texts(sheet->quickView(), 1),
+             (QStringList{QStringLiteral("1"), QStringLiteral("Ada")}));
+    QCOMPARE(sheet->quickView()->topLevelItem(0)->data(0, kvn::ItemImageRole).toInt(), 3);
+    QCOMPARE(tabInfo->currentIndex(), 0);
+
+    // A double-click on an empty value opens no viewer (it would block here).
+    Q_EMIT grid->Click(1, 2);
+    Q_EMIT grid->DblClick(2, 2);
+    QCOMPARE(sheet->quickView()->currentItem(), sheet->quickView()->topLevelItem(1));
+}
+
+void tst_FrmQuery::headerClickFlipsOrder()
+{
+    FrmQuery *sheet = connectedSheet();
+    QVERIFY(sheet);
+    QTreeWidget *list = sheet->tableList();
+    Q_EMIT list->header()->sectionClicked(1); // any column: the first one is the key
+    const QStringList ascending = texts(list);
+    QCOMPARE(ascending.first(), QStringLiteral("Cast"));
+    QCOMPARE(ascending.at(1), QStringLiteral("Cost"));
+    Q_EMIT list->header()->sectionClicked(0);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(texts(list), descending);
+}
+
+void tst_FrmQuery::f5RunsWhateverModifiers()
+{
+    FrmQuery *sheet = m_main->activeSheet();
+    QSignalSpy run(sheet, &FrmQuery::runRequested);
+    sheet->editor()->setFocus();
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key_F5);
+    QTest::keyClick(focus, Qt::Key_F5, Qt::ShiftModifier);
+    QTest::keyClick(focus, Qt::Key_F5, Qt::ControlModifier);
+    QCOMPARE(run.count(), 3);
+}
+
+void tst_FrmQuery::pagesAndSplitter()
+{
+    FrmQuery *sheet = m_main->activeSheet();
+    sheet->showPage(FrmQuery::PageResult);
+    QVERIFY(sheet->grid()->isVisible());
+    QVERIFY(!sheet->editor()->isVisible());
+    sheet->showPage(FrmQuery::PageHistory);
+    QVERIFY(sheet->historyList()->isVisible());
+    QVERIFY(sheet->historyView()->isVisible());
+    QVERIFY(!sheet->grid()->isVisible());
+    sheet->showPage(FrmQuery::PageQuery);
+    QVERIFY(sheet->editor()->isVisible());
+
+    auto *frame = sheet->parentWidget();
+    frame->resize(900, 500);
+    sheet->moveSplitter(500);
+    QCOMPARE(sheet->splitterLeft(), 3750);
+    // Too near the right edge goes back to 4000.
+    const int widthTwips = frame->width() * 1440 / sheet->logicalDpiX();
+    sheet->moveSplitter(widthTwips - 1000);
+    QCOMPARE(sheet->splitterLeft(), 4000);
+    // Shrinking the sheet to 6000 twips settles the splitter at 4000 without looping.
+    frame->resize(900, 500);
+    sheet->moveSplitter(3750);
+    QCOMPARE(sheet->splitterLeft(), 3750);
+    frame->resize(6000 * sheet->logicalDpiX() / 1440, 500);
+    QTRY_COMPARE(sheet->splitterLeft(), 4000);
+}
+
+QTEST_MAIN(tst_FrmQuery)
+#include "tst_frmquery.moc"

@@ -1,0 +1,140 @@
+#include "resultloader.h"
+
+#include "gridmodel.h"
+
+#include "connection.h"
+#include "dberror.h"
+#include "recordset.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavolo;
+
+class tst_ResultLoader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void loads_data();
+    void loads();
+    void stopKeepsRowsLoaded();
+    void columnsAndFieldInfo();
+
+private:
+    std::unique_ptr<DbAccess::Recordset> select(const QString &sql);
+    QTemporaryDir m_dir;
+    DbAccess::Connection m_connection;
+};
+
+void tst_ResultLoader::initTestCase()
+{
+    QVERIFY(m_connection.Open(
+        QStringLiteral("DRIVER=SQLite3;Database=%1").arg(m_dir.filePath(QStringLiteral("r.db")))));
+    for (const char *sql :
+         {"CREATE TABLE t (id INTEGER, name VARCHAR(20), price REAL, note TEXT)",
+          "INSERT INTO t SELECT i, 'name ' || i, i * 0.5, CASE WHEN i % 2 = 0 THEN NULL ELSE '' "
+          "END "
+          "FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+          "SELECT i FROM n)"}) {
+        qint64 affected = 0;
+        m_connection.Execute(QString::fromLatin1(sql), &affected);
+        QVERIFY2(!m_connection.lastError().isError(),
+                 qPrintable(m_connection.lastError().Description()));
+    }
+    auto count = select(QStringLiteral("SELECT COUNT(*) FROM t"));
+    QCOMPARE(count->Fields(0).Value().toInt(), 1000);
+}
+
+std::unique_ptr<DbAccess::Recordset> tst_ResultLoader::select(const QString &sql)
+{
+    std::unique_ptr<DbAccess::Recordset> rs = m_connection.Execute(sql);
+    if (!rs)
+        qFatal("%s: %s", qPrintable(sql), qPrintable(m_connection.lastError().Description()));
+    return rs;
+}
+
+void tst_ResultLoader::loads_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("one") << 1;
+    QTest::newRow("exactly 100") << 100;
+    QTest::newRow("many slices") << 1000;
+}
+
+void tst_ResultLoader::loads()
+{
+    QFETCH(int, rows);
+    GridModel grid;
+    grid.setMaxRows(1); // as a cleared grid is
+    grid.setMaxCols(1);
+    auto rs = select(
+        QStringLiteral("SELECT id, name, price, note FROM t WHERE id <= %1 ORDER BY id").arg(rows));
+    ResultLoader loader(rs.get(), &grid);
+    loader.buildColumns();
+    ResultLoader::Step step = ResultLoader::Step::More;
+    int slices = 0;
+    while (step == ResultLoader::Step::More) {
+        step = loader.loadSlice(rows > 100 ? 0 : 16); // 0: the smallest slices
+        ++slices;
+    }
+    QCOMPARE(step, ResultLoader::Step::Done);
+    QCOMPARE(loader.rowsLoaded(), qint64(rows));
+    QCOMPARE(grid.maxRows(), rows);
+    QCOMPARE(grid.DataRowCnt(), rows);
+    QCOMPARE(grid.rowCount(), rows); // views know every row
+    QCOMPARE(grid.text(1, rows), QString::number(rows));
+    QCOMPARE(grid.text(2, 1), QStringLiteral("name 1"));
+    QCOMPARE(grid.text(3, 1), QStringLiteral("0.5"));
+    // A NULL shows as NULL; an empty text stays empty.
+    QCOMPARE(grid.text(4, 1), QString());
+    QVERIFY(!grid.isNull(4, 1));
+    if (rows >= 2) {
+        QCOMPARE(grid.text(4, 2), QStringLiteral("NULL"));
+        QVERIFY(grid.isNull(4, 2));
+    }
+    if (rows > 100)
+        QVERIFY(slices > 1);
+}
+
+void tst_ResultLoader::stopKeepsRowsLoaded()
+{
+    GridModel grid;
+    auto rs = select(QStringLiteral("SELECT id FROM t ORDER BY id"));
+    ResultLoader loader(rs.get(), &grid);
+    loader.buildColumns();
+    QCOMPARE(loader.loadSlice(0), ResultLoader::Step::More);
+    const qint64 first = loader.rowsLoaded();
+    QVERIFY(first >= 1 && first < 1000);
+    loader.stop();
+    QCOMPARE(loader.loadSlice(), ResultLoader::Step::Stopped);
+    QCOMPARE(loader.rowsLoaded(), first);
+    QCOMPARE(grid.DataRowCnt(), int(first));
+    QCOMPARE(grid.text(1, int(first)), QString::number(first));
+}
+
+void tst_ResultLoader::columnsAndFieldInfo()
+{
+    GridModel grid;
+    grid.setMaxCols(1);
+    auto rs = select(QStringLiteral("SELECT id, name, price FROM t WHERE id = 1"));
+    ResultLoader loader(rs.get(), &grid);
+    loader.buildColumns();
+    QCOMPARE(grid.maxCols(), 3);
+    QCOMPARE(loader.fieldNames(),
+             (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("price")}));
+    QCOMPARE(grid.headerText(2), QStringLiteral("name"));
+    QVERIFY(grid.isNumeric(1));
+    QVERIFY(!grid.isNumeric(2));
+    QVERIFY(grid.isNumeric(3));
+    QCOMPARE(grid.alignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    const QList<FieldInfoRow> info = loader.fieldInfo();
+    QCOMPARE(info.size(), 3);
+    QCOMPARE(info.at(1).Name, QStringLiteral("name"));
+    QCOMPARE(info.at(1).Type, AdoTypeName(rs->Fields(1).Type()));
+    QCOMPARE(info.at(1).Nulls, QStringLiteral("Si")); // SQLite reports every column as nullable
+}
+
+QTEST_GUILESS_MAIN(tst_ResultLoader)
+#include "tst_resultloader.moc"
