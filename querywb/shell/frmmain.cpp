@@ -406,6 +406,9 @@ void FrmMain::NewSheet()
     QMdiSubWindow *sub = m_area->addSubWindow(sheetWindow);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(sheetWindow->windowTitle());
+    // A new sheet takes three quarters of the frame, as a child window does by default.
+    const QSize area = m_area->viewport()->size();
+    sub->resize(area.width() > 200 && area.height() > 150 ? area * 3 / 4 : sheetWindow->sizeHint());
     sheetWindow->show();
     m_area->setActiveSubWindow(sub);
     RefreshSheetChoosers(this);

@@ -319,6 +319,11 @@ void FrmQuery::selectFirstDataSource()
         m_chooser->setCurrentIndex(0);
 }
 
+QSize FrmQuery::sizeHint() const
+{
+    return twipsToPixels(9000, 5400, this);
+}
+
 void FrmQuery::clearDataSources()
 {
     m_chooser->clear();

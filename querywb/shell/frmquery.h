@@ -38,6 +38,9 @@ public:
     FrmQuery(FrmMain *main, int number);
     ~FrmQuery() override;
 
+    /** The sheet's designed size. */
+    QSize sizeHint() const override;
+
     int sheetNumber() const { return m_number; }
     /** "q" and the sheet number. */
     QString tag() const { return QStringLiteral("q%1").arg(m_number); }
