@@ -580,6 +580,9 @@ bool key(const QString &name, const QString &keys, Deferred *deferred, QString *
     QWidget *w = findWidget(name, error);
     if (!w || !usable(w, name, error))
         return false;
+    // Keys go where typing would go: a composite control passes its focus on.
+    while (w->focusProxy())
+        w = w->focusProxy();
     const QKeySequence sequence(keys, QKeySequence::PortableText);
     if (sequence.isEmpty() || sequence[0] == QKeyCombination(Qt::Key_unknown))
         return fail(error, QStringLiteral("%1 are not keys").arg(keys));
@@ -600,7 +603,10 @@ bool key(const QString &name, const QString &keys, Deferred *deferred, QString *
                 else if (code == Qt::Key_Tab)
                     text = QStringLiteral("\t");
             }
+            // Typing goes to the active window: make it so at once, so that the focus and the
+            // shortcuts of the window are in place for this key.
             guard->window()->activateWindow();
+            QApplication::setActiveWindow(guard->window());
             guard->setFocus(Qt::OtherFocusReason);
             if (qt_sendShortcutOverrideEvent(guard, 0, code, mods, text, false, 1))
                 continue;

@@ -8,6 +8,7 @@
 #include "twips.h"
 
 #include "kvnprompt.h"
+#include "recordset.h"
 
 #include <QAction>
 #include <QApplication>
@@ -249,6 +250,16 @@ void FrmMain::runButton(const QString &key)
         close();
     else if (key == QLatin1String("cmdConectar") || key == QLatin1String("cmdDesconectar"))
         FrmConexiones::showModal(this);
+    else if (key == QLatin1String("cmdBuscar"))
+        EjecutaQuery();
+    else if (key == QLatin1String("cmdQStop"))
+        CancelQuery();
+    else if (key == QLatin1String("cmdIniTrx"))
+        BeginTransaction();
+    else if (key == QLatin1String("cmdFinTrx"))
+        CommitTransaction();
+    else if (key == QLatin1String("cmdRollTrx"))
+        RollbackTransaction();
     // The other commands belong to the sheet, the connect dialog and the runner.
 }
 
@@ -403,6 +414,7 @@ void FrmMain::NewSheet()
     const int n = ClaimSheetSlot();
     auto *sheetWindow = new FrmQuery(this, n);
     m_sheets[n - 1] = sheetWindow;
+    connect(sheetWindow, &FrmQuery::runRequested, this, [this] { EjecutaQuery(); });
     QMdiSubWindow *sub = m_area->addSubWindow(sheetWindow);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(sheetWindow->windowTitle());

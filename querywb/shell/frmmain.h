@@ -5,11 +5,19 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QToolBar;
+
+namespace DbAccess {
+class Connection;
+class DbError;
+class Recordset;
+} // namespace DbAccess
 
 namespace tavolo {
 
@@ -46,6 +54,20 @@ public:
     /** Saves the open sheets and the settings lists and closes every sheet. */
     void GrabaQuerys();
 
+    // Running SQL (queryexecution.cpp).
+    /** Runs the active sheet's selection, or its whole text, on its data source.
+     *  @return true when the run went through to the end. */
+    bool EjecutaQuery();
+    /** Stop Query: cancels the statement that is executing. */
+    void CancelQuery();
+    void BeginTransaction();
+    void CommitTransaction();
+    void RollbackTransaction();
+    /** Empties the active sheet's grid and its field lists. */
+    void ClearResult(FrmQuery *sheet);
+    /** The statement of the current run. */
+    QString SqlToRun;
+
     /** The toolbar button (action) with key @p key, or nullptr. */
     QAction *button(const QString &key) const;
     QMenu *queryMenu() const { return m_queryMenu; }
@@ -68,6 +90,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool CheckRunnable(FrmQuery *sheet);
+    bool OpenResultSet(FrmQuery *sheet);
+    bool ShowResult(FrmQuery *sheet);
+    void executeComplete(qint64 recordsAffected, const DbAccess::DbError &error);
     void createActions();
     void createMenus();
     void runButton(const QString &key);
@@ -88,6 +114,8 @@ private:
     QList<QPointer<FrmQuery>> m_sheets; // index 0 is sheet 1
     QList<bool> m_sheetFree;
     int m_busyDepth = 0;
+    DbAccess::Connection *m_xConnection = nullptr; // the data source's own; not owned
+    std::unique_ptr<DbAccess::Recordset> m_xRecordset;
 };
 
 /** A Yes/No question with No as the default. @return true for Yes. */

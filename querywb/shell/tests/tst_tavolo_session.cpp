@@ -11,6 +11,7 @@ class tst_TavoloSession : public QObject
 private Q_SLOTS:
     void session_data();
     void session();
+    void runOnSampleDataSource();
 };
 
 void tst_TavoloSession::session_data()
@@ -86,6 +87,67 @@ void tst_TavoloSession::session()
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
         QCOMPARE(QString::fromUtf8(file.readAll()), content);
     }
+}
+
+void tst_TavoloSession::runOnSampleDataSource()
+{
+    const QString script =
+        qEnvironmentVariable("HALVERA_SAMPLES_DIR") + QLatin1String("/make-sample-db.sh");
+    if (!QFile::exists(script))
+        QSKIP("the sample database script is not at HALVERA_SAMPLES_DIR");
+    QTemporaryDir home;
+    QProcess make;
+    make.start(QStringLiteral("bash"), {script, home.filePath(QStringLiteral("sample"))});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitCode(), 0);
+
+    // Connect from the dialog, run a statement with F5, read the result, quit and start again.
+    const QString steps = QStringLiteral(
+        "wait-idle\n"
+        "click cmdConectar\n"
+        "click treConexiones/HalveraSample\n"
+        "click cmdAccion_0\n"
+        "wait-idle\n"
+        "click cmdAccion_4\n"
+        "set txtQuery SELECT customer_id, name FROM customers\\nORDER BY customer_id\n"
+        "key txtQuery F5\n"
+        "wait-idle\n"
+        "get staQuery_2 text\n"
+        "dump lviewDetalle\n"
+        "get griQuery DataRowCnt\n"
+        "dump lvwHistorial\n"
+        "answer Yes\n"
+        "close frmMain\n");
+    QFile f(home.filePath(QStringLiteral("run.ui")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(steps.toUtf8());
+    f.close();
+
+    QProcess tavolo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVOLO_HOME"), home.path());
+    env.insert(QStringLiteral("ODBCINI"), home.filePath(QStringLiteral("sample/odbc.ini")));
+    env.insert(QStringLiteral("HALVERA_UI_SCRIPT"), f.fileName());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    tavolo.setProcessEnvironment(env);
+    tavolo.start(QStringLiteral(TAVOLO_BINARY), QStringList());
+    QVERIFY(tavolo.waitForFinished(120000));
+    QVERIFY2(tavolo.exitCode() == 0, tavolo.readAllStandardError().constData());
+    const QStringList lines = QString::fromUtf8(tavolo.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(QStringLiteral("get staQuery_2.text = 8 records loaded.")),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(lines.contains(QStringLiteral("item  | customer_id | Integer | 4 | 10 | Si")));
+    QVERIFY(lines.contains(QStringLiteral("get griQuery.DataRowCnt = 8")));
+    QVERIFY2(lines.contains(QStringLiteral(
+                 "item k1 | 0001 | SELECT customer_id, name FROM customers ORDER BY customer_id")),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+
+    // The sheet's text came back through the exit save.
+    QFile saved(home.filePath(QStringLiteral("query1.sql")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()),
+             QStringLiteral("SELECT customer_id, name FROM customers\nORDER BY customer_id"));
 }
 
 QTEST_GUILESS_MAIN(tst_TavoloSession)
