@@ -511,7 +511,9 @@ void FrmMain::GrabaQuerys()
 {
     SetBusy(true);
     int written = 0;
-    for (int n = int(m_sheets.size()); n >= 1; --n) {
+    // In sheet order, so that the sheets come back in the order they had (the file format is the
+    // same; only the numbering no longer reverses them at every start).
+    for (int n = 1; n <= int(m_sheets.size()); ++n) {
         FrmQuery *sheetWindow = sheet(n);
         if (!sheetWindow)
             continue;

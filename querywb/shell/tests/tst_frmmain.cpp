@@ -212,12 +212,12 @@ void tst_FrmMain::exitSavesSheets()
     m_main->sheet(3)->setSqlText(QStringLiteral("third"));
     m_prompts->queueAnswer(QStringLiteral("Yes"));
     QVERIFY(m_main->close());
-    // The highest sheet with text comes first; the empty middle sheet writes nothing.
+    // Sheets with text in sheet order; the empty middle sheet writes nothing.
     QFile q1(m_home->filePath(QStringLiteral("query1.sql")));
     QFile q2(m_home->filePath(QStringLiteral("query2.sql")));
     QVERIFY(q1.open(QIODevice::ReadOnly) && q2.open(QIODevice::ReadOnly));
-    QCOMPARE(q1.readAll(), QByteArray("third"));
-    QCOMPARE(q2.readAll(), QByteArray("first"));
+    QCOMPARE(q1.readAll(), QByteArray("first"));
+    QCOMPARE(q2.readAll(), QByteArray("third"));
     QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("query3.sql"))));
     QCOMPARE(tavolo::ReadSetting(QStringLiteral("Querys"), QStringLiteral("nquerys"),
                                  settingsFileName()),
