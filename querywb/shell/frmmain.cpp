@@ -7,6 +7,7 @@
 #include "tavolosettings.h"
 #include "twips.h"
 
+#include "kvncodeeditor.h"
 #include "kvnprompt.h"
 #include "recordset.h"
 
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 namespace tavolo {
@@ -89,6 +91,10 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     createActions();
     createMenus();
     statusBar()->setObjectName(QStringLiteral("staMain"));
+    m_sheetSaveTimer = new QTimer(this);
+    m_sheetSaveTimer->setSingleShot(true);
+    m_sheetSaveTimer->setInterval(2000);
+    connect(m_sheetSaveTimer, &QTimer::timeout, this, [this] { saveSheetTexts(false); });
     resize(twipsToPixels(9705, 6120, this));
 }
 
@@ -415,6 +421,8 @@ void FrmMain::NewSheet()
     auto *sheetWindow = new FrmQuery(this, n);
     m_sheets[n - 1] = sheetWindow;
     connect(sheetWindow, &FrmQuery::runRequested, this, [this] { EjecutaQuery(); });
+    connect(sheetWindow->editor(), &kvn::CodeEditor::textChanged, this,
+            &FrmMain::scheduleSheetSave);
     QMdiSubWindow *sub = m_area->addSubWindow(sheetWindow);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(sheetWindow->windowTitle());
@@ -465,8 +473,10 @@ void FrmMain::sheetUnloaded(FrmQuery *sheetWindow)
         m_sheetFree[n - 1] = true;
         m_sheets[n - 1] = nullptr;
     }
-    if (!Quitting)
+    if (!Quitting) {
         tileHorizontally();
+        scheduleSheetSave();
+    }
 }
 
 void FrmMain::load()
@@ -507,9 +517,8 @@ void FrmMain::LoadWorkspace()
     HabiBotones2();
 }
 
-void FrmMain::GrabaQuerys()
+int FrmMain::saveSheetTexts(bool reportErrors)
 {
-    SetBusy(true);
     int written = 0;
     // In sheet order, so that the sheets come back in the order they had (the file format is the
     // same; only the numbering no longer reverses them at every start).
@@ -518,17 +527,35 @@ void FrmMain::GrabaQuerys()
         if (!sheetWindow)
             continue;
         const QString text = sheetWindow->sqlText();
-        if (!text.isEmpty()) {
-            QString error;
-            if (!writeQueryFile(written + 1, text, &error)) {
-                // The program is closing: say so rather than lose the sheet's text silently.
-                kvn::Prompt::message(this, QStringLiteral("GrabaQuerys : %1").arg(error),
-                                     kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
-            } else {
-                ++written;
-            }
-        }
-        sheetWindow->unload();
+        if (text.isEmpty())
+            continue;
+        QString error;
+        if (writeQueryFile(written + 1, text, &error))
+            ++written;
+        else if (reportErrors)
+            // The program is closing: say so rather than lose the sheet's text silently.
+            kvn::Prompt::message(this, QStringLiteral("GrabaQuerys : %1").arg(error),
+                                 kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+    }
+    WriteSetting(settingsFileName(), QStringLiteral("Querys"), QStringLiteral("nquerys"), written);
+    return written;
+}
+
+void FrmMain::scheduleSheetSave()
+{
+    // Not restarted by further edits: the text is on disk at most 2 seconds after the first.
+    if (!Quitting && !m_sheetSaveTimer->isActive())
+        m_sheetSaveTimer->start();
+}
+
+void FrmMain::GrabaQuerys()
+{
+    SetBusy(true);
+    m_sheetSaveTimer->stop();
+    const int written = saveSheetTexts(true);
+    for (int n = 1; n <= int(m_sheets.size()); ++n) {
+        if (FrmQuery *sheetWindow = sheet(n))
+            sheetWindow->unload();
     }
     saveSettingsLists(settings(), written);
     SetBusy(false);

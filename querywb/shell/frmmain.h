@@ -11,6 +11,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 namespace DbAccess {
@@ -90,6 +91,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    /** Writes every sheet with text to its query file, in sheet order, and the count.
+     *  @return how many files were written. */
+    int saveSheetTexts(bool reportErrors);
+    /** Saves the sheets within 2 seconds of an edit, so a crash loses at most that much. */
+    void scheduleSheetSave();
     bool CheckRunnable(FrmQuery *sheet);
     bool OpenResultSet(FrmQuery *sheet);
     bool ShowResult(FrmQuery *sheet);
@@ -114,6 +120,7 @@ private:
     QList<QPointer<FrmQuery>> m_sheets; // index 0 is sheet 1
     QList<bool> m_sheetFree;
     int m_busyDepth = 0;
+    QTimer *m_sheetSaveTimer = nullptr;
     DbAccess::Connection *m_xConnection = nullptr; // the data source's own; not owned
     std::unique_ptr<DbAccess::Recordset> m_xRecordset;
 };

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void exitDeclined();
     void exitSavesSheets();
     void auxiliaryWindows();
+    void sheetsSavedSoonAfterAnEdit();
 
 private:
     void start();
@@ -253,6 +254,33 @@ void tst_FrmMain::auxiliaryWindows()
     FrmVisor visor(QStringLiteral("line 1\nline 2"), m_main.get());
     QCOMPARE(visor.windowTitle(), QStringLiteral("Quick Info"));
     QCOMPARE(visor.value(), QStringLiteral("line 1\nline 2"));
+}
+
+void tst_FrmMain::sheetsSavedSoonAfterAnEdit()
+{
+    start();
+    m_main->activeSheet()->setSqlText(QStringLiteral("SELECT 1"));
+    m_main->NewSheet();
+    m_main->NewSheet();
+    m_main->sheet(3)->setSqlText(QStringLiteral("SELECT 3"));
+    const QString q1 = m_home->filePath(QStringLiteral("query1.sql"));
+    const QString q2 = m_home->filePath(QStringLiteral("query2.sql"));
+    const auto content = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // Written within about 2 seconds, in sheet order, the empty sheet left out; nothing closes.
+    QTRY_COMPARE_WITH_TIMEOUT(content(q2), QByteArray("SELECT 3"), 4000);
+    QCOMPARE(content(q1), QByteArray("SELECT 1"));
+    QCOMPARE(tavolo::ReadSetting(QStringLiteral("Querys"), QStringLiteral("nquerys"),
+                                 settingsFileName()),
+             QStringLiteral("2"));
+    QVERIFY(m_main->sheet(3));
+    m_main->sheet(1)->setSqlText(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(tavolo::ReadSetting(QStringLiteral("Querys"),
+                                                  QStringLiteral("nquerys"), settingsFileName()),
+                              QStringLiteral("1"), 4000);
+    QCOMPARE(content(q1), QByteArray("SELECT 3"));
 }
 
 QTEST_MAIN(tst_FrmMain)

@@ -12,6 +12,7 @@ private Q_SLOTS:
     void session_data();
     void session();
     void runOnSampleDataSource();
+    void sheetsSurviveAKill();
 };
 
 void tst_TavoloSession::session_data()
@@ -148,6 +149,38 @@ void tst_TavoloSession::runOnSampleDataSource()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(saved.readAll()),
              QStringLiteral("SELECT customer_id, name FROM customers\nORDER BY customer_id"));
+}
+
+void tst_TavoloSession::sheetsSurviveAKill()
+{
+    QTemporaryDir home;
+    QFile f(home.filePath(QStringLiteral("kill.ui")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("set txtQuery SELECT 'kept'\\nFROM t\n"
+            "wait 3000\n"
+            "get frmMain visible\n"
+            "wait 60000\n");
+    f.close();
+    QProcess tavolo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVOLO_HOME"), home.path());
+    env.insert(QStringLiteral("HALVERA_UI_SCRIPT"), f.fileName());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    tavolo.setProcessEnvironment(env);
+    tavolo.start(QStringLiteral(TAVOLO_BINARY), QStringList());
+    QVERIFY(tavolo.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += tavolo.readAllStandardOutput()).contains("get frmMain.visible"), 30000);
+    tavolo.kill(); // as a crash would: no exit save runs
+    QVERIFY(tavolo.waitForFinished(10000));
+
+    QFile saved(home.filePath(QStringLiteral("query1.sql")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("SELECT 'kept'\nFROM t"));
+    QFile ini(home.filePath(QStringLiteral("TAVOLO.INI")));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("nquerys=1"));
 }
 
 QTEST_GUILESS_MAIN(tst_TavoloSession)
