@@ -206,7 +206,8 @@ bool FrmMain::OpenResultSet(FrmQuery *sheet)
         return false;
     while (m_xRecordset->State() == DbAccess::Recordset::StateExecuting && !m_Cancelar)
         letEventsRun();
-    return true;
+    // A statement that failed while executing is a failed run, not one that found no records.
+    return m_Cancelar || !m_xRecordset->lastError().isError();
 }
 
 bool FrmMain::ShowResult(FrmQuery *sheet)
