@@ -94,7 +94,10 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     m_sheetSaveTimer = new QTimer(this);
     m_sheetSaveTimer->setSingleShot(true);
     m_sheetSaveTimer->setInterval(2000);
-    connect(m_sheetSaveTimer, &QTimer::timeout, this, [this] { saveSheetTexts(false); });
+    connect(m_sheetSaveTimer, &QTimer::timeout, this, [this] {
+        WriteSetting(settingsFileName(), QStringLiteral("Querys"), QStringLiteral("nquerys"),
+                     saveSheetTexts(false));
+    });
     resize(twipsToPixels(9705, 6120, this));
 }
 
@@ -537,7 +540,6 @@ int FrmMain::saveSheetTexts(bool reportErrors)
             kvn::Prompt::message(this, QStringLiteral("GrabaQuerys : %1").arg(error),
                                  kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
     }
-    WriteSetting(settingsFileName(), QStringLiteral("Querys"), QStringLiteral("nquerys"), written);
     return written;
 }
 

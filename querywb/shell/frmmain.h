@@ -91,8 +91,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    /** Writes every sheet with text to its query file, in sheet order, and the count.
-     *  @return how many files were written. */
+    /** Writes every sheet with text to its query file, in sheet order.
+     *  @return how many files were written (the caller records the count). */
     int saveSheetTexts(bool reportErrors);
     /** Saves the sheets within 2 seconds of an edit, so a crash loses at most that much. */
     void scheduleSheetSave();

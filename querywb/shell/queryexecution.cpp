@@ -167,17 +167,12 @@ bool FrmMain::EjecutaQuery()
         return ending();
     };
 
-    if (SqlToRun.left(6).toUpper() == QLatin1String("SELECT")) {
-        if (!OpenResultSet(sheet))
+    const bool select = SqlToRun.left(6).toUpper() == QLatin1String("SELECT");
+    if (select || AskYesNo(this, QStringLiteral("SQL Query returns records"))) {
+        if (!OpenResultSet(sheet) || !ShowResult(sheet))
             return failed(m_xRecordset->lastError());
-        if (!ShowResult(sheet))
-            return failed(m_xRecordset->lastError());
-    } else if (AskYesNo(this, QStringLiteral("SQL Query returns records"))) {
-        if (!OpenResultSet(sheet))
-            return failed(m_xRecordset->lastError());
-        if (!ShowResult(sheet))
-            return failed(m_xRecordset->lastError());
-        status(sheet, QStringLiteral("Ready."));
+        if (!select)
+            status(sheet, QStringLiteral("Ready."));
     } else {
         status(sheet, QStringLiteral("Executing SQL Query ...."));
         std::unique_ptr<DbAccess::Recordset> rows = m_xConnection->Execute(SqlToRun);

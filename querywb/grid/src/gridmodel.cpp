@@ -9,6 +9,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tavolo {
 
@@ -192,18 +193,17 @@ Qt::Alignment GridModel::alignment(int col) const
 
 void GridModel::appendRow(const QStringList &cells, const std::vector<bool> &nulls)
 {
-    const quint32 physical = m_physicalRows++;
-    m_rowMap.push_back(physical);
-    bool any = false;
-    const int count = std::min(int(cells.size()), maxCols());
+    const int count = int(cells.size());
+    const auto size = static_cast<size_t>(count);
+    std::vector<QByteArray> bytes(size);
+    std::vector<QByteArrayView> views(size);
+    std::unique_ptr<bool[]> nullFlags = std::make_unique<bool[]>(std::max<size_t>(1, size));
     for (int c = 0; c < count; ++c) {
-        const bool null = size_t(c) < nulls.size() && nulls[size_t(c)];
-        const QByteArray bytes = cells.at(c).toUtf8();
-        any = any || !bytes.isEmpty();
-        m_columns[size_t(c)]->cells.set(physical, bytes, null);
+        bytes[size_t(c)] = cells.at(c).toUtf8();
+        views[size_t(c)] = bytes[size_t(c)];
+        nullFlags[size_t(c)] = size_t(c) < nulls.size() && nulls[size_t(c)];
     }
-    if (any && m_dataRowsKnown)
-        m_dataRows = maxRows();
+    appendRowUtf8(views.data(), nullFlags.get(), count);
 }
 
 void GridModel::appendRowUtf8(const QByteArrayView *cells, const bool *nulls, int count)
