@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -86,18 +88,15 @@ QTreeWidgetItem *addItem(QTreeWidget *list, const QString &key, const QString &t
     return item;
 }
 
-// The identifier quote of the data source's driver. Access files go through the mirror, which
-// takes square brackets.
+// The data source's own identifier quote. Access files go through the mirror, which takes
+// square brackets.
 QString identifierQuoteOf(int entry)
 {
     const DataSourceEntry &e = dataSources().entry(entry);
     if (e.Kind == DataSourceEntry::AccessFile)
         return QStringLiteral("[");
     const DbAccess::Connection *connection = dataSources().connection(entry);
-    const QString driver = connection ? connection->driverName().toLower() : QString();
-    if (driver.contains(QLatin1String("myodbc")) || driver.contains(QLatin1String("maodbc")))
-        return QStringLiteral("`");
-    return QStringLiteral("\"");
+    return connection ? connection->identifierQuote() : QString();
 }
 
 } // namespace
@@ -617,15 +616,35 @@ void FrmQuery::setStatusText(int panel, const QString &text)
         m_panels[panel - 1]->setText(text);
 }
 
+// Collapses a sheet's frame towards its centre in 50 ms before it goes. Skipped while the
+// program quits, so exit is not held up by one animation per sheet.
+void FrmQuery::collapseFrame(QWidget *frame)
+{
+    if (!frame || !frame->isVisible() || m_main->Quitting)
+        return;
+    const QRect from = frame->geometry();
+    frame->setMinimumSize(0, 0);
+    QPropertyAnimation collapse(frame, "geometry");
+    collapse.setDuration(50);
+    collapse.setStartValue(from);
+    collapse.setEndValue(QRect(from.center(), QSize(0, 0)));
+    QEventLoop wait;
+    connect(&collapse, &QPropertyAnimation::finished, &wait, &QEventLoop::quit);
+    collapse.start();
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 void FrmQuery::unload()
 {
     if (m_unloading)
         return;
     m_unloading = true;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        collapseFrame(sub);
         sub->close();
-    else
+    } else {
         close();
+    }
     m_main->sheetUnloaded(this);
 }
 
@@ -638,8 +657,10 @@ void FrmQuery::closeEvent(QCloseEvent *event)
     // A close request from the sheet's frame removes this sheet, as Remove Query does.
     m_unloading = true;
     event->accept();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        collapseFrame(sub);
         sub->hide();
+    }
     m_main->sheetUnloaded(this);
 }
 

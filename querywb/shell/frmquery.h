@@ -106,6 +106,7 @@ private:
     void gridDoubleClicked(int col, int row);
     void quickViewDoubleClicked();
     void highlightCurrentLine();
+    void collapseFrame(QWidget *frame);
     void layoutOnce();
 
     FrmMain *m_main;

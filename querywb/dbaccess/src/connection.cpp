@@ -247,4 +247,9 @@ QString Connection::driverName() const
     return d->dbc ? d->dbc->driverName() : QString();
 }
 
+QString Connection::identifierQuote() const
+{
+    return d->dbc ? d->dbc->identifierQuote() : QString();
+}
+
 } // namespace DbAccess

@@ -66,6 +66,9 @@ public:
     DbError lastError() const;
     // The driver's own name (SQL_DRIVER_NAME), empty while closed.
     QString driverName() const;
+    // The character the data source quotes identifiers with (SQL_IDENTIFIER_QUOTE_CHAR): a blank
+    // when it has none, empty while closed.
+    QString identifierQuote() const;
 
 Q_SIGNALS:
     // Before a statement is sent.

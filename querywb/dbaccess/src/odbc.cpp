@@ -100,6 +100,12 @@ std::shared_ptr<Dbc> Dbc::connect(const QString &connectionString, int loginTime
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc->m_dbc, SQL_DRIVER_NAME, name, sizeof name, &nameLength)))
         dbc->m_driverName =
             fromWide(name, std::min<qsizetype>(nameLength, qsizetype(sizeof name) - 2));
+    SQLWCHAR quote[8] = {};
+    SQLSMALLINT quoteLength = 0;
+    if (SQL_SUCCEEDED(
+            SQLGetInfoW(dbc->m_dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLength)))
+        dbc->m_identifierQuote =
+            fromWide(quote, std::min<qsizetype>(quoteLength, qsizetype(sizeof quote) - 2));
     return dbc;
 }
 

@@ -41,6 +41,7 @@ public:
 
     SQLHDBC handle() const { return m_dbc; }
     QString driverName() const { return m_driverName; }
+    QString identifierQuote() const { return m_identifierQuote; }
 
     // Set when a statement could not be stopped: the handle is left to that statement and the
     // Connection opens a new one before its next use.
@@ -51,6 +52,7 @@ private:
     std::shared_ptr<Env> m_env;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     QString m_driverName;
+    QString m_identifierQuote;
 };
 
 // The diagnostic records of a handle as one error.

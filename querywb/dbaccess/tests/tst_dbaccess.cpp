@@ -119,6 +119,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, backend);
         OPEN(c, backend)
+        QCOMPARE(c.identifierQuote(), QStringLiteral("\""));
         EXEC(c, "DROP VIEW IF EXISTS v_schema_items");
         EXEC(c, "DROP TABLE IF EXISTS t_schema_items");
         EXEC(c, "CREATE TABLE t_schema_items (id INTEGER)");

@@ -18,6 +18,19 @@
 
 using namespace tavolo;
 
+// The size a widget has when it is hidden.
+class SizeAtHide : public QObject
+{
+public:
+    QSize size{-1, -1};
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            size = static_cast<QWidget *>(watched)->size();
+        return false;
+    }
+};
+
 class tst_FrmMain : public QObject
 {
     Q_OBJECT
@@ -98,11 +111,15 @@ void tst_FrmMain::sheetNumbering()
              QStringLiteral(
                  "SELECT * \r\n\r\nFROM\r\n\r\nWHERE\r\n\r\nGROUP BY\r\n\r\nORDER BY\r\n\r\n"));
 
-    // Close sheet 2 of 3: the next sheet takes 2, the one after it 4.
-    m_main->mdiArea()->setActiveSubWindow(
-        qobject_cast<QMdiSubWindow *>(m_main->sheet(2)->parentWidget()));
+    // Close sheet 2 of 3: the next sheet takes 2, the one after it 4. Its frame collapses
+    // before it goes.
+    auto *frame = qobject_cast<QMdiSubWindow *>(m_main->sheet(2)->parentWidget());
+    m_main->mdiArea()->setActiveSubWindow(frame);
+    SizeAtHide watcher;
+    frame->installEventFilter(&watcher);
     m_main->button(QStringLiteral("cmdEliminar"))->trigger();
     QVERIFY(!m_main->sheet(2));
+    QCOMPARE(watcher.size, QSize(0, 0));
     QCOMPARE(captions(),
              (QStringList{QStringLiteral("Query : 1/q1"), QStringLiteral("Query : 3/q3")}));
     m_main->button(QStringLiteral("cmdNuevo"))->trigger();

@@ -1,9 +1,11 @@
 #include "frmquery.h"
+#include "history.h"
 
 #include "datasourcetable.h"
 #include "frmmain.h"
 #include "grid.h"
 #include "mconexiones.h"
+#include "tavolosettings.h"
 
 #include "connection.h"
 #include "dberror.h"
@@ -13,6 +15,7 @@
 #include "recordset.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -69,6 +72,7 @@ private Q_SLOTS:
     void headerClickFlipsOrder();
     void f5RunsWhateverModifiers();
     void pagesAndSplitter();
+    void historyPageClicks();
 
 private:
     FrmQuery *connectedSheet();
@@ -383,6 +387,37 @@ void tst_FrmQuery::pagesAndSplitter()
     QCOMPARE(sheet->splitterLeft(), 3750);
     frame->resize(6000 * sheet->logicalDpiX() / 1440, 500);
     QTRY_COMPARE(sheet->splitterLeft(), 4000);
+}
+
+void tst_FrmQuery::historyPageClicks()
+{
+    settings().HistoryFolder = m_dir.path() + QLatin1Char('/');
+    QFile::remove(historyFileName());
+    QVERIFY(GrabaHistorialSQL(QStringLiteral("SELECT 1\nFROM a")));
+    QVERIFY(GrabaHistorialSQL(QStringLiteral("SELECT 2")));
+    FrmQuery *sheet = m_main->activeSheet();
+    sheet->reloadHistory();
+    sheet->parentWidget()->resize(900, 500);
+    auto *tabs = sheet->findChild<QTabBar *>(QStringLiteral("TabQuery"));
+    tabs->setCurrentIndex(3);
+    QTreeWidget *list = sheet->historyList();
+    QVERIFY(list->isVisible());
+    QCOMPARE(texts(list, 1), (QStringList{QStringLiteral("SELECT 2"),
+                                          QStringLiteral("SELECT 1 FROM a")})); // newest first
+
+    // A click shows the statement; a double-click puts it in the editor without running it.
+    QSignalSpy run(sheet, &FrmQuery::runRequested);
+    QTreeWidgetItem *older = list->topLevelItem(1);
+    const QPoint at = list->visualItemRect(older).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(sheet->historyView()->Text(), QStringLiteral("SELECT 1 FROM a"));
+    QCOMPARE(tabs->currentIndex(), 3);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(sheet->sqlText(), QStringLiteral("SELECT 1 FROM a"));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(sheet->editor()->isVisible());
+    QCOMPARE(run.count(), 0);
+    settings().HistoryFolder.clear();
 }
 
 QTEST_MAIN(tst_FrmQuery)

@@ -1,7 +1,9 @@
 #include "datasourcetable.h"
+#include "frmconexiones.h"
 #include "frmmain.h"
 #include "frmquery.h"
 #include "grid.h"
+#include "gridmodel.h"
 #include "mconexiones.h"
 #include "tavolosettings.h"
 
@@ -12,18 +14,82 @@
 #include "recordset.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tavolo;
+
+namespace {
+
+QString pgConnect()
+{
+    return qEnvironmentVariable("HALVERA_TEST_PG_CONNECT");
+}
+
+// The same rows on every backend: 150 of them, odd ids with an empty note, even ids with NULL.
+bool fillTable(const QString &connectString, QString *error)
+{
+    DbAccess::Connection c;
+    if (!c.Open(connectString)) {
+        *error = c.lastError().Description();
+        return false;
+    }
+    for (const char *sql :
+         {"DROP TABLE IF EXISTS t", "CREATE TABLE t (id INTEGER, name VARCHAR(20), note TEXT)",
+          "INSERT INTO t SELECT i, 'n' || i, CASE WHEN i % 2 = 0 THEN NULL ELSE '' END FROM "
+          "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+          "SELECT i FROM n) AS s"}) {
+        c.Execute(QString::fromLatin1(sql));
+        if (c.lastError().isError()) {
+            *error = c.lastError().Description();
+            return false;
+        }
+    }
+    return true;
+}
+
+// A data-source section for odbc.ini from a connection string ("DRIVER={x};Key=value;...").
+QString dataSourceSection(const QString &name, const QString &connectString)
+{
+    QString section = QLatin1Char('[') + name + QLatin1String("]\n");
+    for (const QString &pair : connectString.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        QString key = pair.left(eq).trimmed();
+        QString value = pair.mid(eq + 1).trimmed();
+        if (key.compare(QLatin1String("DRIVER"), Qt::CaseInsensitive) == 0) {
+            key = QStringLiteral("Driver");
+            value.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+        } else if (key.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0) {
+            key = QStringLiteral("Username"); // the name psqlODBC reads in a data source
+        }
+        section += key + QLatin1Char('=') + value + QLatin1Char('\n');
+    }
+    return section + QLatin1Char('\n');
+}
+
+// Rows enough that loading them takes far longer than a stop needs.
+const char ManyRows[] =
+    "SELECT i, 'row ' || i AS name FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+    "SELECT i + 1 FROM n WHERE i < 5000000) SELECT i FROM n) AS s";
+// A statement that works for minutes before its one row.
+const char LongStatement[] =
+    "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+    "WHERE x < 1000000000) SELECT x FROM c) AS s";
+
+} // namespace
 
 class tst_QueryExecution : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -34,12 +100,18 @@ private Q_SLOTS:
     void criticalCommandDeclined();
     void refusals();
     void transactions();
+    void rollbackOnDisconnect();
+    void stopKeepsLoadedRows();
+    void cancelLongStatement();
+    void accessFile();
 
 private:
     QString status() const;
     FrmQuery *sheet() const { return m_main->activeSheet(); }
     QTemporaryDir m_dir;
-    QString m_connect;
+    QString m_backend;
+    QString m_dataSource; // the odbc.ini name of the backend's data source
+    QString m_connect;    // and its connection string
     std::unique_ptr<FrmMain> m_main;
     kvn::ScriptedPromptBackend *m_prompts = nullptr;
 };
@@ -49,25 +121,49 @@ QString tst_QueryExecution::status() const
     return sheet()->findChild<QLabel *>(QStringLiteral("staQuery_2"))->text();
 }
 
+void tst_QueryExecution::initTestCase_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
 void tst_QueryExecution::initTestCase()
 {
-    m_connect =
+    QVERIFY(m_dir.isValid());
+    // The driver manager reads ODBCINI from its first call on: set before anything else.
+    const QString ini = m_dir.filePath(QStringLiteral("odbc.ini"));
+    qputenv("ODBCINI", QFile::encodeName(ini));
+    qputenv("TAVOLO_HOME", QFile::encodeName(m_dir.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache"))));
+    const QString sqlite =
         QStringLiteral("DRIVER=SQLite3;Database=%1").arg(m_dir.filePath(QStringLiteral("run.db")));
-    DbAccess::Connection c;
-    QVERIFY(c.Open(m_connect));
-    for (const char *sql :
-         {"CREATE TABLE t (id INTEGER, name VARCHAR(20), note TEXT)",
-          "INSERT INTO t SELECT i, 'n' || i, CASE WHEN i % 2 = 0 THEN NULL ELSE '' END FROM "
-          "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
-          "SELECT i FROM n)"}) {
-        c.Execute(QString::fromLatin1(sql));
-        QVERIFY2(!c.lastError().isError(), qPrintable(c.lastError().Description()));
+    QString sections = dataSourceSection(QStringLiteral("TstSqlite"), sqlite);
+    QString error;
+    QVERIFY2(fillTable(sqlite, &error), qPrintable(error));
+    if (!pgConnect().isEmpty()) {
+        QVERIFY2(fillTable(pgConnect(), &error), qPrintable(error));
+        sections += dataSourceSection(QStringLiteral("TstPg"), pgConnect());
     }
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(sections.toUtf8());
 }
 
 void tst_QueryExecution::init()
 {
-    qputenv("TAVOLO_HOME", m_dir.path().toLocal8Bit());
+    QFETCH_GLOBAL(QString, backend);
+    m_backend = backend;
+    if (backend == QLatin1String("postgresql")) {
+        if (pgConnect().isEmpty())
+            QSKIP("HALVERA_TEST_PG_CONNECT is not set: no PostgreSQL server to test against");
+        m_dataSource = QStringLiteral("TstPg");
+        m_connect = pgConnect();
+    } else {
+        m_dataSource = QStringLiteral("TstSqlite");
+        m_connect = QStringLiteral("DRIVER=SQLite3;Database=%1")
+                        .arg(m_dir.filePath(QStringLiteral("run.db")));
+    }
     settings() = Settings();
     m_prompts = kvn::Prompt::useScripted();
     kvn::Prompt::clearHistory();
@@ -75,12 +171,15 @@ void tst_QueryExecution::init()
     m_main = std::make_unique<FrmMain>();
     m_main->show();
     m_main->load();
-    QVERIFY(NewConection(m_main.get(), m_connect, 1, {}, {}, {}, {}));
+    QVERIFY2(NewConection(m_main.get(), m_dataSource, 1, {}, {}, {}, {}),
+             qPrintable(kvn::Prompt::history().value(0).text));
     RefreshSheetChoosers(m_main.get()); // as the connect dialog does after a connection
 }
 
 void tst_QueryExecution::cleanup()
 {
+    if (!m_main)
+        return; // skipped in init()
     for (int n = 1; n <= dataSources().count(); ++n) {
         if (!dataSources().entry(n).Free)
             dataSources().release(n);
@@ -220,6 +319,136 @@ void tst_QueryExecution::transactions()
     const qsizetype asked = kvn::Prompt::history().size();
     m_main->CommitTransaction();
     QCOMPARE(kvn::Prompt::history().size(), asked);
+}
+
+void tst_QueryExecution::rollbackOnDisconnect()
+{
+    m_main->button(QStringLiteral("cmdIniTrx"))->trigger();
+    sheet()->setSqlText(QStringLiteral("INSERT INTO t (id, name) VALUES (999, 'undone')"));
+    m_prompts->queueAnswer(QStringLiteral("No")); // "SQL Query returns records"
+    QVERIFY(m_main->EjecutaQuery());
+
+    // Disconnecting from the dialog asks about the open transaction; No rolls it back.
+    FrmConexiones dialog(m_main.get());
+    dialog.show();
+    QTreeWidget *odbc = dialog.odbcTree();
+    QTreeWidgetItem *node = nullptr;
+    for (int i = 0; i < odbc->topLevelItem(0)->childCount() && !node; ++i) {
+        if (odbc->topLevelItem(0)->child(i)->text(0) == m_dataSource)
+            node = odbc->topLevelItem(0)->child(i);
+    }
+    QVERIFY(node);
+    odbc->setCurrentItem(node);
+    node->setSelected(true);
+    m_prompts->queueAnswer(QStringLiteral("Yes")); // "Confirma desconexión."
+    m_prompts->queueAnswer(QStringLiteral("No"));  // do not finish (commit) it
+    dialog.runAction(FrmConexiones::DisconnectOdbc);
+    QCOMPARE(kvn::Prompt::history().constLast().text,
+             QStringLiteral("Esta conexión tiene una transacción activa.\n\nFinalizarla."));
+    QVERIFY(dataSources().entry(1).Free);
+
+    DbAccess::Connection check;
+    QVERIFY2(check.Open(m_connect), qPrintable(check.lastError().Description()));
+    std::unique_ptr<DbAccess::Recordset> rows =
+        check.Execute(QStringLiteral("SELECT COUNT(*) FROM t WHERE id = 999"));
+    QVERIFY(rows && !rows->Eof());
+    QCOMPARE(rows->Fields(0).Value().toInt(), 0); // really gone from the database
+}
+
+void tst_QueryExecution::stopKeepsLoadedRows()
+{
+    // Stop Records Loading as soon as rows begin to load, as the user would click it.
+    QAction *stop = m_main->button(QStringLiteral("cmdDetener"));
+    QTimer clicker;
+    bool clicked = false;
+    connect(&clicker, &QTimer::timeout, this, [&] {
+        if (!clicked && stop->isEnabled() && sheet()->grid()->gridModel()->rowCount() > 0) {
+            clicked = true;
+            stop->trigger();
+        }
+    });
+    clicker.start(5);
+    sheet()->setSqlText(QString::fromLatin1(ManyRows));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(clicked);
+    QVERIFY2(timer.elapsed() < 30000, "the stop was not noticed");
+    Grid *grid = sheet()->grid();
+    const int rows = grid->DataRowCnt();
+    QVERIFY2(rows > 0 && rows < 5000000, qPrintable(QString::number(rows)));
+    QCOMPARE(status(), QStringLiteral("%1 records loaded.").arg(rows));
+    // The rows kept are the first ones, in order, and complete.
+    QCOMPARE(grid->GetText(1, rows), QString::number(rows));
+    QCOMPARE(grid->GetText(2, rows), QStringLiteral("row %1").arg(rows));
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(!m_main->m_Ejecutando);
+    QVERIFY(sheet()->editor()->isEnabled());
+
+    // The connection is free for the next run.
+    sheet()->setSqlText(QStringLiteral("SELECT COUNT(*) FROM t"));
+    QVERIFY(m_main->EjecutaQuery());
+    QCOMPARE(grid->GetText(1, 1), QStringLiteral("150"));
+}
+
+void tst_QueryExecution::cancelLongStatement()
+{
+    QAction *cancel = m_main->button(QStringLiteral("cmdQStop"));
+    QString before;
+    QString after;
+    QTimer::singleShot(500, this, [&] {
+        before = status();
+        QVERIFY(cancel->isEnabled());
+        cancel->trigger();
+        after = status();
+    });
+    sheet()->setSqlText(QString::fromLatin1(LongStatement));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(m_main->EjecutaQuery()); // a cancelled run still goes through to its end
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(before, QStringLiteral("Ejecutando Query ...."));
+    QCOMPARE(after, QStringLiteral("Ejecución de sentencia SQL cancelada con éxito."));
+    QCOMPARE(status(), after); // no error text over it
+    for (const kvn::PromptRecord &prompt : kvn::Prompt::history())
+        QVERIFY2(prompt.icon != QLatin1String("critical"), qPrintable(prompt.text));
+    QCOMPARE(sheet()->grid()->DataRowCnt(), 0);
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+
+    sheet()->setSqlText(QStringLiteral("SELECT COUNT(*) FROM t"));
+    QVERIFY(m_main->EjecutaQuery());
+    QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("150"));
+}
+
+void tst_QueryExecution::accessFile()
+{
+    if (m_backend != QLatin1String("sqlite"))
+        QSKIP("the Access file does not depend on the server: it runs with the first backend");
+    const QString path =
+        qEnvironmentVariable("KVN_TESTDATA") + QLatin1String("/mdb/northwind-jet4/Northwind.mdb");
+    if (!QFile::exists(path))
+        QSKIP("KVN_TESTDATA/mdb is absent: no Access file to test against");
+    QVERIFY(NewConection(m_main.get(), accessConnectionString(false, path), 2, {}, {}, path,
+                         QStringLiteral("Northwind.mdb")));
+    RefreshSheetChoosers(m_main.get());
+    auto *chooser = sheet()->findChild<QComboBox *>(QStringLiteral("imgConexiones"));
+    const int index = chooser->findText(QStringLiteral("Northwind"), Qt::MatchContains);
+    QVERIFY2(index >= 0, qPrintable(chooser->itemText(0)));
+    chooser->setCurrentIndex(index);
+
+    sheet()->setSqlText(QStringLiteral("SELECT * FROM [Order Details] ORDER BY OrderID"));
+    QVERIFY(m_main->EjecutaQuery());
+    QCOMPARE(status(), QStringLiteral("2155 records loaded."));
+    QCOMPARE(sheet()->grid()->GetText(1, 0), QStringLiteral("OrderID"));
+    QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("10248"));
+
+    // The file is opened read-only: a change is refused with a clear reason.
+    sheet()->setSqlText(QStringLiteral("DELETE FROM Orders"));
+    m_prompts->queueAnswer(QStringLiteral("Yes")); // the critical-command question
+    m_prompts->queueAnswer(QStringLiteral("No"));  // "SQL Query returns records"
+    QVERIFY(!m_main->EjecutaQuery());
+    QVERIFY2(status().contains(QLatin1String("open read-only")), qPrintable(status()));
 }
 
 QTEST_MAIN(tst_QueryExecution)
