@@ -145,6 +145,14 @@ void FrmMain::createMenus()
             connect(action, &QAction::triggered, this, [this, buttonKey] { runButton(buttonKey); });
         return action;
     };
+    const auto editorItem = [this, &item](QMenu *menu, const char *caption,
+                                          const QKeySequence &shortcut, int command) {
+        connect(item(menu, caption, shortcut, QString()), &QAction::triggered, this,
+                [this, command] { EditorCommand(command); });
+    };
+    const auto onTrigger = [this](QAction *action, void (FrmMain::*slot)()) {
+        connect(action, &QAction::triggered, this, slot);
+    };
     const QKeySequence none;
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -170,36 +178,44 @@ void FrmMain::createMenus()
     item(edit, "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), QStringLiteral("cmdCortar"));
     item(edit, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), QStringLiteral("cmdCopiar"));
     item(edit, "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), QStringLiteral("cmdPegar"));
-    item(edit, "&Delete", QKeySequence(Qt::Key_Delete), QString());
+    editorItem(edit, "&Delete", QKeySequence(Qt::Key_Delete), EditorDelete);
     edit->addSeparator();
-    item(edit, "&Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), QString());
+    editorItem(edit, "&Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), EditorSelectAll);
 
     QMenu *search = menuBar()->addMenu(QStringLiteral("&Search"));
-    item(search, "&Find", QKeySequence(Qt::CTRL | Qt::Key_F), QString());
-    item(search, "&Replace", QKeySequence(Qt::CTRL | Qt::Key_R), QString());
-    item(search, "Find &Previous", QKeySequence(Qt::SHIFT | Qt::Key_F3), QString());
-    item(search, "Find &Next", QKeySequence(Qt::Key_F3), QString());
+    editorItem(search, "&Find", QKeySequence(Qt::CTRL | Qt::Key_F), EditorFind);
+    editorItem(search, "&Replace", QKeySequence(Qt::CTRL | Qt::Key_R), EditorReplace);
+    editorItem(search, "Find &Previous", QKeySequence(Qt::SHIFT | Qt::Key_F3), EditorFindPrevious);
+    editorItem(search, "Find &Next", QKeySequence(Qt::Key_F3), EditorFindNext);
     search->addSeparator();
-    item(search, "&Goto Line ...", QKeySequence(Qt::CTRL | Qt::Key_T), QString());
+    editorItem(search, "&Goto Line ...", QKeySequence(Qt::CTRL | Qt::Key_T), EditorGoToLine);
 
     // Hidden in the menu bar: it serves as the grid's context menu.
     m_queryMenu = menuBar()->addMenu(QStringLiteral("&Query"));
     m_queryMenu->setObjectName(QStringLiteral("mnuQuery"));
     m_queryMenu->menuAction()->setVisible(false);
-    item(m_queryMenu, "&Select All", none, QString());
-    item(m_queryMenu, "&Cancel Selection", none, QString());
+    onTrigger(item(m_queryMenu, "&Select All", none, QString()), &FrmMain::SelectAllRows);
+    onTrigger(item(m_queryMenu, "&Cancel Selection", none, QString()), &FrmMain::CancelSelection);
     m_queryMenu->addSeparator();
-    item(m_queryMenu, "&Copy Row", none, QString());
-    item(m_queryMenu, "&Delete Row", none, QString());
-    item(m_queryMenu, "&Print", none, QString());
-    item(m_queryMenu, "Copy Header", none, QString());
+    onTrigger(item(m_queryMenu, "&Copy Row", none, QString()), &FrmMain::CopyRows);
+    onTrigger(item(m_queryMenu, "&Delete Row", none, QString()), &FrmMain::DeleteRows);
+    onTrigger(item(m_queryMenu, "&Print", none, QString()), &FrmMain::PrintGrid);
+    onTrigger(item(m_queryMenu, "Copy Header", none, QString()), &FrmMain::CopyHeader);
     m_queryMenu->setEnabled(false);
     m_queryMenu->menuAction()->setEnabled(false);
 
     QMenu *exportMenu = menuBar()->addMenu(QStringLiteral("&Export"));
-    for (const char *caption : {"Export To .XLS", "Export To .HTML", "Export To .XML",
-                                "Export To .CSV", "Export To .TAB"})
-        item(exportMenu, caption, none, QString());
+    exportMenu->setObjectName(QStringLiteral("mnuExport"));
+    const std::pair<const char *, ExportFormat> exports[] = {
+        {"Export To .XLS", ExportFormat::Xls},
+        {"Export To .HTML", ExportFormat::Html},
+        {"Export To .XML", ExportFormat::Xml},
+        {"Export To .CSV", ExportFormat::Csv},
+        {"Export To .TAB", ExportFormat::Tab}};
+    for (const auto &[caption, format] : exports) {
+        connect(item(exportMenu, caption, none, QString()), &QAction::triggered, this,
+                [this, format = format] { ExportGrid(format); });
+    }
 
     QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
     connect(item(window, "&Cascade", none, QString()), &QAction::triggered, this,
@@ -269,7 +285,26 @@ void FrmMain::runButton(const QString &key)
         CommitTransaction();
     else if (key == QLatin1String("cmdRollTrx"))
         RollbackTransaction();
-    // The other commands belong to the sheet, the connect dialog and the runner.
+    else if (key == QLatin1String("cmdAscendente"))
+        SortColumns(true);
+    else if (key == QLatin1String("cmdDescendente"))
+        SortColumns(false);
+    else if (key == QLatin1String("cmdAbrir"))
+        OpenSqlFile();
+    else if (key == QLatin1String("cmdGuardar"))
+        SaveSqlFile();
+    else if (key == QLatin1String("cmdImprimir"))
+        PrintSqlText();
+    else if (key == QLatin1String("cmdLimpiar"))
+        ClearQuery();
+    else if (key == QLatin1String("cmdCortar"))
+        EditorCommand(EditorCut);
+    else if (key == QLatin1String("cmdCopiar"))
+        EditorCommand(EditorCopy);
+    else if (key == QLatin1String("cmdPegar"))
+        EditorCommand(EditorPaste);
+    else if (key == QLatin1String("cmdDeshacer"))
+        EditorCommand(EditorUndo);
 }
 
 void FrmMain::about()

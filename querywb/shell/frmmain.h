@@ -69,6 +69,51 @@ public:
     /** The statement of the current run. */
     QString SqlToRun;
 
+    // Grid row commands (gridcommands.cpp). They work on the active sheet's result grid.
+    void SelectAllRows();
+    void CancelSelection();
+    /** Copies the header row and the selected rows (all rows when none is selected). */
+    void CopyRows();
+    void DeleteRows();
+    /** Copies the column headers, joined by " , ". */
+    void CopyHeader();
+    void SortColumns(bool ascending);
+
+    // SQL text commands (sqltextcommands.cpp). They work on the active sheet's editor.
+    /** Codes of EditorCommand(): the editor's own command numbers, and three of ours. */
+    enum EditorCommandCode : int {
+        EditorUndo = 129,
+        EditorSelectAll = 137,
+        EditorGoToLine = 168,
+        EditorReplace = 169,
+        EditorFindPrevious = 174,
+        EditorFindNext = 176,
+        EditorFind = 178,
+        EditorDelete = 195,
+        EditorCut = -1,
+        EditorCopy = -2,
+        EditorPaste = -3,
+    };
+    void OpenSqlFile();
+    void SaveSqlFile();
+    void PrintSqlText();
+    void ClearQuery();
+    /** Cut, copy, paste and undo, each only when the editor can; the other editor commands
+     *  (delete, select all, find, replace, go to line) are passed straight on. */
+    void EditorCommand(int command);
+
+    // Export (exportcommands.cpp).
+    enum class ExportFormat { Xls, Html, Xml, Csv, Tab };
+    /** One command of the Export menu: checks, asks for the file name, writes, reports. */
+    void ExportGrid(ExportFormat format);
+    bool CheckExportable();
+    bool CSVExport(const QString &path);
+    bool TABExport(const QString &path);
+
+    // Printing (printcommands.cpp).
+    /** "&Print" of the Query menu: the print preview of the active sheet's grid. */
+    void PrintGrid();
+
     /** The toolbar button (action) with key @p key, or nullptr. */
     QAction *button(const QString &key) const;
     QMenu *queryMenu() const { return m_queryMenu; }

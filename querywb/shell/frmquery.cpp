@@ -264,8 +264,7 @@ void FrmQuery::createControls()
         if (!item || !item->isSelected())
             return;
         setSqlText(item->text(1));
-        m_tabQuery->setCurrentIndex(0);
-        showPage(PageQuery);
+        selectTab(PageQuery);
     });
     m_historyView = makeEditor(QStringLiteral("txtHist"));
 
@@ -476,6 +475,14 @@ void FrmQuery::reloadHistory()
     m_history->clear();
     for (const HistoryItem &entry : entries)
         addItem(m_history, entry.Key, entry.Number, entry.Image)->setText(1, entry.Statement);
+}
+
+void FrmQuery::selectTab(int page)
+{
+    if (page < PageQuery || page > PageHistory)
+        return;
+    m_tabQuery->setCurrentIndex(page - 1);
+    showPage(page);
 }
 
 void FrmQuery::showPage(int page)

@@ -69,6 +69,8 @@ public:
     void searchLists();
     /** Brings page @p page (Page) to the front, as a click on its tab does. */
     void showPage(int page);
+    /** Selects the tab of page @p page (Page) and brings the page to the front. */
+    void selectTab(int page);
     /** Brings list @p list (InfoList) to the front, as a click on its tab does. */
     void showInfoList(int list);
     /** Runs the layout: every control placed from the window size and the splitter. */

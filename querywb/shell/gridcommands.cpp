@@ -1,0 +1,160 @@
+// Commands on the active sheet's result grid: select, deselect, copy, delete and sort rows.
+// None of them touches the database: deleting a row removes it from the grid only.
+#include "frmmain.h"
+
+#include "frmquery.h"
+#include "grid.h"
+#include "gridmodel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+namespace tavolo {
+
+namespace {
+
+// Addresses every row of columns 1 to the last and runs @p action on that block.
+void actOnAllRows(Grid *grid, int action)
+{
+    grid->setReDraw(false);
+    grid->setCol(1);
+    grid->setCol2(grid->MaxCols());
+    grid->setRow(-1);
+    grid->setRow2(-1);
+    grid->Action(action);
+    grid->setReDraw(true);
+}
+
+// One line of the copied text: the row's cells from column 1, tab-separated.
+void appendRow(const GridModel *model, int row, int cols, QString *out)
+{
+    for (int c = 1; c <= cols; ++c) {
+        if (c > 1)
+            out->append(QLatin1Char('\t'));
+        out->append(model->text(c, row));
+    }
+    out->append(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void FrmMain::SelectAllRows()
+{
+    FrmQuery *sheet = activeSheet();
+    if (!sheet)
+        return;
+    beginBusyPhase();
+    actOnAllRows(sheet->grid(), Grid::ActionSelectBlock);
+    endBusyPhase();
+}
+
+void FrmMain::CancelSelection()
+{
+    FrmQuery *sheet = activeSheet();
+    if (!sheet)
+        return;
+    beginBusyPhase();
+    actOnAllRows(sheet->grid(), Grid::ActionDeselectBlock);
+    endBusyPhase();
+}
+
+void FrmMain::SortColumns(bool ascending)
+{
+    FrmQuery *sheet = activeSheet();
+    if (!sheet || sheet->grid()->DataRowCnt() <= 0)
+        return;
+    Grid *grid = sheet->grid();
+    grid->setCol(1);
+    grid->setCol2(grid->MaxCols());
+    grid->setRow(0);
+    grid->setRow2(grid->DataRowCnt());
+    grid->setSortBy(0);
+    grid->setSortKey(1, grid->ActiveCol());
+    grid->setSortKeyOrder(1, ascending ? Grid::SortAscending : Grid::SortDescending);
+    grid->Action(Grid::ActionSort);
+}
+
+void FrmMain::DeleteRows()
+{
+    FrmQuery *sheet = activeSheet();
+    if (!sheet)
+        return;
+    SetBusy(true);
+    Grid *grid = sheet->grid();
+    if (grid->ActiveRow() > 0 && grid->IsBlockSelected()) {
+        grid->setReDraw(false);
+        int first = grid->SelBlockRow();
+        int last = grid->SelBlockRow2();
+        if (first == -1 && last == -1) {
+            first = 1;
+            last = grid->MaxRows();
+        }
+        // The whole block goes in one step: the same rows as deleting them one by one from the
+        // bottom up, without moving the rows below once per deleted row.
+        if (first >= 1 && last >= first) {
+            grid->setRow(first);
+            grid->setRow2(last);
+            grid->setBlockMode(true);
+            grid->Action(Grid::ActionDeleteRow);
+            grid->setBlockMode(false);
+        }
+        grid->setReDraw(true);
+        grid->setMaxRows(grid->DataRowCnt());
+        sheet->setStatusText(2, QStringLiteral("%1 records.").arg(grid->DataRowCnt()));
+    }
+    SetBusy(false);
+}
+
+void FrmMain::CopyRows()
+{
+    FrmQuery *sheet = activeSheet();
+    if (!sheet)
+        return;
+    SetBusy(true);
+    const Grid *grid = sheet->grid();
+    const GridModel *model = grid->gridModel();
+    const int cols = grid->MaxCols();
+    const int rows = grid->DataRowCnt();
+    // The selected rows, as ranges in row order; every row when nothing is selected.
+    QList<std::pair<int, int>> ranges;
+    if (const QItemSelectionModel *selection = grid->selectionModel()) {
+        for (const QItemSelectionRange &range : selection->selection())
+            ranges.append({range.top() + 1, std::min(range.bottom() + 1, rows)});
+    }
+    if (ranges.isEmpty())
+        ranges.append({1, rows});
+    std::sort(ranges.begin(), ranges.end());
+    QString text;
+    appendRow(model, 0, cols, &text);
+    int next = 1; // the first row not copied yet, so overlapping ranges copy a row once
+    for (const auto &[first, last] : std::as_const(ranges)) {
+        for (int r = std::max(first, next); r <= last; ++r)
+            appendRow(model, r, cols, &text);
+        next = std::max(next, last + 1);
+    }
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+    SetBusy(false);
+}
+
+void FrmMain::CopyHeader()
+{
+    FrmQuery *sheet = activeSheet();
+    if (!sheet)
+        return;
+    const Grid *grid = sheet->grid();
+    QStringList headers;
+    for (int c = 1; c <= grid->MaxCols(); ++c)
+        headers.append(grid->GetText(c, 0));
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->clear();
+    const QString text = headers.join(QStringLiteral(" , "));
+    if (!text.isEmpty())
+        clipboard->setText(text);
+}
+
+} // namespace tavolo

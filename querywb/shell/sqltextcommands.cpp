@@ -1,0 +1,147 @@
+// Commands on the active sheet's SQL text: open, save and print it, clear the sheet, and the
+// editing commands of the Edit and Search menus.
+#include "frmmain.h"
+
+#include "frmquery.h"
+#include "grid.h"
+#include "printing.h"
+#include "tavolosettings.h"
+
+#include "kvncodeeditor.h"
+#include "kvnprompt.h"
+#include "kvnutility.h"
+
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextDocument>
+#include <QTreeWidget>
+
+namespace tavolo {
+
+namespace {
+
+// The text up to, not including, its first NUL character.
+QString cutAtNul(const QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
+}
+
+} // namespace
+
+void FrmMain::OpenSqlFile()
+{
+    FrmQuery *sheet = activeSheet();
+    if (!sheet)
+        return;
+    kvn::FileDialogRequest request;
+    request.title = QStringLiteral("Open File ...");
+    request.filter = QStringLiteral("Sql Files(*.SQL)|*.SQL|") +
+                     QStringLiteral("Text Files (*.TXT)|*.TXT|") +
+                     QStringLiteral("All Files (*.*)|*.*");
+    request.filterIndex = 1;
+    request.initialFolder = programFolder();
+    request.defaultExtension = QStringLiteral("SQL");
+    request.options = kvn::FileOption::FileMustExist;
+    const kvn::FileDialogResult answer = kvn::Prompt::openFile(this, request);
+    if (answer.accepted && !answer.path.isEmpty() && sheet->editor()->OpenFile(answer.path))
+        sheet->selectTab(FrmQuery::PageQuery);
+    sheet->editor()->setFocus();
+}
+
+void FrmMain::SaveSqlFile()
+{
+    FrmQuery *sheet = activeSheet();
+    if (!sheet)
+        return;
+    kvn::FileDialogRequest request;
+    request.title = QStringLiteral("Guardar como ...");
+    request.filter = QStringLiteral("Archivos de comandos Sql (*.SQL)|*.SQL|") +
+                     QStringLiteral("Archivos de comandos Texto (*.TXT)|*.TXT|") +
+                     QStringLiteral("Todos los archivos (*.*)|*.*");
+    request.filterIndex = 1;
+    request.initialFolder = programFolder();
+    request.defaultExtension = QStringLiteral("SQL");
+    request.options = kvn::FileOption::OverwritePrompt;
+    const kvn::FileDialogResult answer = kvn::Prompt::saveFile(this, request);
+    const QString path = cutAtNul(answer.path);
+    if (!answer.accepted || path.isEmpty())
+        return;
+    // Written whole or not at all, and a failure is said: a save that silently did not happen
+    // would lose the text the user believes is on disk.
+    QSaveFile file(path);
+    const QByteArray bytes = (sheet->editor()->Text() + QStringLiteral("\r\n")).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        kvn::Prompt::message(
+            this, kvn::errorText(QStringLiteral("SaveSqlFile"), file.error(), file.errorString()),
+            kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+    }
+}
+
+void FrmMain::PrintSqlText()
+{
+    FrmQuery *sheet = activeSheet();
+    if (!sheet)
+        return;
+    const QString text = sheet->editor()->Text();
+    if (text.isEmpty())
+        return;
+    SetBusy(true);
+    if (ShowPrinter(this, 0)) {
+        // Each line of the text starts a printed line; a line wider than the page wraps.
+        QTextDocument document;
+        document.setDefaultFont(sheet->editor()->font());
+        document.setPlainText(text);
+        document.print(&currentPrinter());
+    }
+    SetBusy(false);
+}
+
+void FrmMain::ClearQuery()
+{
+    FrmQuery *sheet = activeSheet();
+    if (!sheet)
+        return;
+    Grid *grid = sheet->grid();
+    grid->setMaxRows(1);
+    grid->setMaxCols(1);
+    grid->SetText(1, 0, QString());
+    grid->SetText(1, 1, QString());
+    sheet->quickView()->clear(); // the field information stays
+    sheet->editor()->setText(QString());
+    sheet->editor()->setFocus();
+}
+
+void FrmMain::EditorCommand(int command)
+{
+    FrmQuery *sheet = activeSheet();
+    if (!sheet)
+        return;
+    kvn::CodeEditor *editor = sheet->editor();
+    switch (command) {
+    case EditorCut:
+        if (editor->CanCut())
+            editor->Cut();
+        break;
+    case EditorCopy:
+        if (editor->CanCopy())
+            editor->Copy();
+        break;
+    case EditorPaste:
+        if (editor->CanPaste())
+            editor->Paste();
+        break;
+    case EditorUndo:
+        if (editor->CanUndo())
+            editor->ExecuteCmd(EditorUndo);
+        break;
+    case EditorGoToLine:
+        editor->ExecuteCmd(EditorGoToLine, -1); // the editor asks for the line
+        break;
+    default:
+        editor->ExecuteCmd(command);
+        break;
+    }
+}
+
+} // namespace tavolo
