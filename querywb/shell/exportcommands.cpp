@@ -1,28 +1,290 @@
 // The Export menu: the result grid written as a spreadsheet, HTML, XML or separated text.
 #include "frmmain.h"
 
+#include "frmquery.h"
+#include "grid.h"
+#include "gridmodel.h"
+#include "tavolosettings.h"
+#include "textexport.h"
+
+#include "kvnprompt.h"
+#include "kvnutility.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolButton>
+
 namespace tavolo {
+
+namespace {
+
+using Format = FrmMain::ExportFormat;
+
+struct ExportCommand
+{
+    const char *filter;
+    const char *extension;
+};
+
+// The save dialog's filters and the extension added to a name without one. The text formats
+// offer a second entry that writes the UTF-8 byte order mark, which some spreadsheet
+// programs need to read the text as UTF-8.
+ExportCommand exportCommand(Format format)
+{
+    switch (format) {
+    case Format::Xls:
+        return {"Excel Files (*.XLS)|*.XLS|Excel Workbook (*.XLSX)|*.XLSX", ".xls"};
+    case Format::Html:
+        return {"HTML Files (*.HTML)|*.HTML", ".html"};
+    case Format::Xml:
+        return {"XML Files (*.XML)|*.XML", ".xml"};
+    case Format::Csv:
+        return {"CSV (Comma Delimited)|*.txt;*.csv|"
+                "CSV (Comma Delimited) (UTF-8 with BOM)|*.txt;*.csv",
+                ".txt"};
+    case Format::Tab:
+        return {"Text (Tab Delimited)|*.txt;*.tsv|"
+                "Text (Tab Delimited) (UTF-8 with BOM)|*.txt;*.tsv",
+                ".txt"};
+    }
+    return {"", ""};
+}
+
+// The filter entry (1-based) of the spreadsheet command that writes .xlsx, and of the text
+// commands that add the byte order mark.
+constexpr int WorkbookFilter = 2;
+constexpr int ByteOrderMarkFilter = 2;
+
+// The save dialog; @p filter is "Description|patterns|..." and may lack the closing "|".
+// Returns the chosen path trimmed, or an empty text when cancelled.
+QString AskSaveFileName(QWidget *owner, const QString &filter, const QString &title,
+                        const QString &initialFolder, int *filterIndex)
+{
+    kvn::FileDialogRequest request;
+    request.title = title;
+    request.filter = filter.endsWith(QLatin1Char('|')) ? filter : filter + QLatin1Char('|');
+    request.initialFolder = initialFolder;
+    request.options = kvn::FileOption::CreatePrompt | kvn::FileOption::HideReadOnly |
+                      kvn::FileOption::OverwritePrompt;
+    const kvn::FileDialogResult answer = kvn::Prompt::saveFile(owner, request);
+    if (!answer.accepted)
+        return QString();
+    *filterIndex = answer.filterIndex;
+    return answer.path.trimmed();
+}
+
+void information(QWidget *parent, const QString &text)
+{
+    kvn::Prompt::message(parent, text, kvn::MsgButtons::OK, kvn::MsgIcon::Information);
+}
+
+/**
+ * The progress of a text export on the sheet's status bar: the percentage in panel 2, the
+ * progress bar, and a Cancel button beside the panels. Escape cancels as the button does, and
+ * so does any change to the grid's shape (a new run, a sort, deleted rows), since the rows
+ * being written would no longer be the ones shown. Everything is put back as it was at the end.
+ */
+class ExportProgress : public QObject
+{
+public:
+    ExportProgress(FrmQuery *sheet, GridModel *model)
+    {
+        m_panel = sheet->findChild<QLabel *>(QStringLiteral("staQuery_2"));
+        if (m_panel)
+            m_panelText = m_panel->text();
+        m_bar = sheet->findChild<QProgressBar *>(QStringLiteral("pgbQuery"));
+        if (m_bar) {
+            m_barRange = {m_bar->minimum(), m_bar->maximum()};
+            m_barValue = m_bar->value();
+            m_bar->setRange(0, 100);
+        }
+        if (auto *status = sheet->findChild<QStatusBar *>(QStringLiteral("staQuery"))) {
+            m_cancel = new QToolButton(status);
+            m_cancel->setObjectName(QStringLiteral("cmdCancelExport"));
+            m_cancel->setText(QStringLiteral("Cancel"));
+            m_cancel->setToolTip(QStringLiteral("Stop the export (Esc)"));
+            status->addPermanentWidget(m_cancel);
+            m_cancel->show();
+            connect(m_cancel, &QToolButton::clicked, this, [this] { m_cancelled = true; });
+        }
+        const auto changed = [this] { m_cancelled = true; };
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, changed);
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, changed);
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, changed);
+        connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, changed);
+        connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this, changed);
+        qApp->installEventFilter(this);
+    }
+
+    ~ExportProgress() override
+    {
+        qApp->removeEventFilter(this);
+        delete m_cancel;
+        if (m_panel)
+            m_panel->setText(m_panelText);
+        if (m_bar) {
+            m_bar->setRange(m_barRange.first, m_barRange.second);
+            m_bar->setValue(m_barValue);
+        }
+    }
+
+    void show(int percent)
+    {
+        if (m_panel)
+            m_panel->setText(QStringLiteral("Exporting ... %1%").arg(percent));
+        if (m_bar)
+            m_bar->setValue(percent);
+    }
+
+    bool cancelled() const { return m_cancelled; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            m_cancelled = true;
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QLabel> m_panel;
+    QString m_panelText;
+    QPointer<QProgressBar> m_bar;
+    std::pair<int, int> m_barRange;
+    int m_barValue = 0;
+    QPointer<QToolButton> m_cancel;
+    bool m_cancelled = false;
+};
+
+// Writes the active sheet's grid as separated text, a time slice at a time so the window stays
+// live and the export can be cancelled. An error shows "operation : number text" with @p icon.
+// @return true when the file was written; false after an error or a cancel.
+bool exportText(FrmMain *main, const QString &path, char separator, bool byteOrderMark,
+                const QString &operation, kvn::MsgIcon icon)
+{
+    FrmQuery *sheet = main->activeSheet();
+    if (!sheet)
+        return false;
+    QPointer<GridModel> model = sheet->grid()->gridModel();
+    TextExport writer(*model, path, separator, byteOrderMark);
+    main->beginBusyPhase();
+    {
+        ExportProgress progress(sheet, model);
+        progress.show(0);
+        while (writer.writeSlice(16) == TextExport::Step::More) {
+            progress.show(writer.percent());
+            QCoreApplication::processEvents();
+            // A grid that went away (its sheet closed) counts as a cancel.
+            if (progress.cancelled() || !model)
+                writer.cancel();
+        }
+    }
+    main->endBusyPhase();
+    if (writer.step() == TextExport::Step::Failed) {
+        kvn::Prompt::message(main,
+                             kvn::errorText(operation, writer.errorNumber(), writer.errorString()),
+                             kvn::MsgButtons::OK, icon);
+    }
+    return writer.step() == TextExport::Step::Done;
+}
+
+} // namespace
 
 void FrmMain::ExportGrid(ExportFormat format)
 {
-    Q_UNUSED(format);
+    FrmQuery *sheet = activeSheet();
+    if (!sheet || !CheckExportable())
+        return;
+    const ExportCommand command = exportCommand(format);
+    int filterIndex = 1;
+    QString path =
+        CutAtNul(AskSaveFileName(this, QString::fromUtf8(command.filter),
+                                 QStringLiteral("Save As ..."), programFolder(), &filterIndex));
+    if (path.isEmpty())
+        return;
+    if (!path.contains(QLatin1Char('.'))) {
+        const bool workbook = format == ExportFormat::Xls && filterIndex == WorkbookFilter;
+        path += workbook ? QStringLiteral(".xlsx") : QString::fromUtf8(command.extension);
+    }
+
+    Grid *grid = sheet->grid();
+    const QString logFile = QDir(programFolder()).filePath(QStringLiteral("LOGFILE.TXT"));
+    switch (format) {
+    case ExportFormat::Xls:
+    case ExportFormat::Html:
+    case ExportFormat::Xml: {
+        beginBusyPhase();
+        bool ok = false;
+        QString problem;
+        if (format == ExportFormat::Xls) {
+            ok = grid->ExportToExcel(path, QStringLiteral("Sheet1"), logFile);
+            problem = QStringLiteral("Problems exporting contents to Excel file");
+        } else if (format == ExportFormat::Html) {
+            ok = grid->ExportToHTML(path, false, logFile);
+            problem = QStringLiteral("Problems exporting contents to Html file");
+        } else {
+            ok = grid->ExportToXML(path, QStringLiteral("root_element"),
+                                   QStringLiteral("collection_element"), 0, logFile);
+            problem = QStringLiteral("Problems exporting contents to XML file");
+        }
+        endBusyPhase();
+        information(this, ok ? QStringLiteral("Ok!") : problem);
+        break;
+    }
+    case ExportFormat::Csv:
+    case ExportFormat::Tab: {
+        const bool bom = filterIndex == ByteOrderMarkFilter;
+        const bool ok = format == ExportFormat::Csv ? CSVExport(path, bom) : TABExport(path, bom);
+        // On failure the writer has shown the error already; a cancel shows nothing.
+        if (ok)
+            information(this, QStringLiteral("Ok!"));
+        break;
+    }
+    }
 }
 
 bool FrmMain::CheckExportable()
 {
+    FrmQuery *sheet = activeSheet();
+    if (!sheet)
+        return false; // the menu is disabled without a sheet
+    QString refusal;
+    if (sheet->dataSourceCount() == 0)
+        refusal = QStringLiteral("You must connect to DataSource.");
+    else if (sheet->chosenDataSource().isEmpty())
+        refusal = QStringLiteral("You must select a DataSource.");
+    else if (sheet->grid()->DataRowCnt() <= 0)
+        refusal = QStringLiteral("No records to export.");
+    if (refusal.isEmpty())
+        return true;
+    kvn::Prompt::message(this, refusal, kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
     return false;
 }
 
-bool FrmMain::CSVExport(const QString &path)
+bool FrmMain::CSVExport(const QString &path, bool byteOrderMark)
 {
-    Q_UNUSED(path);
-    return false;
+    return exportText(this, path, ';', byteOrderMark, QStringLiteral("CSVExport"),
+                      kvn::MsgIcon::None);
 }
 
-bool FrmMain::TABExport(const QString &path)
+bool FrmMain::TABExport(const QString &path, bool byteOrderMark)
 {
-    Q_UNUSED(path);
-    return false;
+    return exportText(this, path, '\t', byteOrderMark, QStringLiteral("TABExport"),
+                      kvn::MsgIcon::Critical);
+}
+
+QString CutAtNul(const QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
 }
 
 } // namespace tavolo

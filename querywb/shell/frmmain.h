@@ -107,8 +107,10 @@ public:
     /** One command of the Export menu: checks, asks for the file name, writes, reports. */
     void ExportGrid(ExportFormat format);
     bool CheckExportable();
-    bool CSVExport(const QString &path);
-    bool TABExport(const QString &path);
+    /** Write the grid as semicolon- or tab-separated text; @p byteOrderMark starts the file
+     *  with the UTF-8 byte order mark. */
+    bool CSVExport(const QString &path, bool byteOrderMark = false);
+    bool TABExport(const QString &path, bool byteOrderMark = false);
 
     // Printing (printcommands.cpp).
     /** "&Print" of the Query menu: the print preview of the active sheet's grid. */
@@ -169,6 +171,9 @@ private:
     DbAccess::Connection *m_xConnection = nullptr; // the data source's own; not owned
     std::unique_ptr<DbAccess::Recordset> m_xRecordset;
 };
+
+/** The text up to, not including, its first NUL character (file dialogs' answers). */
+QString CutAtNul(const QString &text);
 
 /** A Yes/No question with No as the default. @return true for Yes. */
 bool AskYesNo(QWidget *parent, const QString &prompt);

@@ -234,14 +234,23 @@ bool FrmMain::ShowResult(FrmQuery *sheet)
         QCoreApplication::processEvents();
 
         // Rows go in by time slices, each about one frame long, so the window stays live and a
-        // stop is noticed at once.
+        // stop is noticed at once. The grid itself is redrawn a few times a second: its visible
+        // rows stop changing after the first screenful, and a full repaint per slice would cost
+        // more than the loading.
         ResultLoader::Step step = ResultLoader::Step::More;
+        QElapsedTimer sinceRepaint;
+        sinceRepaint.start();
         while (step == ResultLoader::Step::More) {
             step = loader.loadSlice(16);
             FrmStop::instance(this)->setRowCount(loader.rowsLoaded());
-            grid->setReDraw(true);
-            QCoreApplication::processEvents();
-            grid->setReDraw(false);
+            if (sinceRepaint.elapsed() >= 250) {
+                grid->setReDraw(true);
+                QCoreApplication::processEvents();
+                grid->setReDraw(false);
+                sinceRepaint.restart();
+            } else {
+                QCoreApplication::processEvents();
+            }
             if (m_Detener) {
                 m_Detener = false;
                 loader.stop();

@@ -8,6 +8,8 @@
 #include <QByteArrayView>
 #include <QLocale>
 
+#include <array>
+#include <charconv>
 #include <memory>
 #include <vector>
 
@@ -17,18 +19,25 @@ namespace {
 
 const QByteArray NullText = QByteArrayLiteral("NULL");
 
-// The text of a cell as the grid shows it, in UTF-8; @p scratch holds texts that had to be made.
-QByteArrayView cellText(const DbAccess::Field::View &cell, int type, QByteArray *scratch)
+// Room for the decimal text of any 64-bit integer, sign included.
+using Digits = std::array<char, 24>;
+
+// The text of a cell as the grid shows it, in UTF-8; @p scratch holds texts that had to be made,
+// @p digits the text of an integer (written in place: no allocation for the commonest cell).
+QByteArrayView cellText(const DbAccess::Field::View &cell, int type, QByteArray *scratch,
+                        Digits *digits)
 {
     using V = DbAccess::Field::View;
     switch (cell.kind) {
     case V::Null:
         return NullText;
-    case V::Integer:
+    case V::Integer: {
         if (type == DbAccess::Field::Boolean)
             return cell.integer ? QByteArrayView("True") : QByteArrayView("False");
-        *scratch = QByteArray::number(cell.integer);
-        return *scratch;
+        const std::to_chars_result end =
+            std::to_chars(digits->data(), digits->data() + digits->size(), cell.integer);
+        return QByteArrayView(digits->data(), end.ptr - digits->data());
+    }
     case V::Real:
         *scratch = QByteArray::number(cell.real, 'g', QLocale::FloatingPointShortest);
         return *scratch;
@@ -84,6 +93,7 @@ ResultLoader::Step ResultLoader::loadSlice(int sliceMs)
     const auto count = static_cast<size_t>(fields);
     std::vector<QByteArrayView> cells(count);
     std::vector<QByteArray> scratch(count);
+    std::vector<Digits> digits(count);
     std::unique_ptr<bool[]> nulls = std::make_unique<bool[]>(std::max<size_t>(1, count));
 
     Step step = Step::More;
@@ -102,7 +112,8 @@ ResultLoader::Step ResultLoader::loadSlice(int sliceMs)
         for (int f = 0; f < fields; ++f) {
             const DbAccess::Field::View cell = columns[size_t(f)].view();
             nulls[size_t(f)] = cell.kind == DbAccess::Field::View::Null;
-            cells[size_t(f)] = cellText(cell, m_types.at(f), &scratch[size_t(f)]);
+            cells[size_t(f)] =
+                cellText(cell, m_types.at(f), &scratch[size_t(f)], &digits[size_t(f)]);
         }
         m_grid->appendRowUtf8(cells.data(), nulls.get(), fields);
         ++m_rows;

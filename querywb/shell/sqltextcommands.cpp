@@ -18,17 +18,6 @@
 
 namespace tavolo {
 
-namespace {
-
-// The text up to, not including, its first NUL character.
-QString cutAtNul(const QString &text)
-{
-    const qsizetype nul = text.indexOf(QChar(0));
-    return nul < 0 ? text : text.left(nul);
-}
-
-} // namespace
-
 void FrmMain::OpenSqlFile()
 {
     FrmQuery *sheet = activeSheet();
@@ -64,7 +53,7 @@ void FrmMain::SaveSqlFile()
     request.defaultExtension = QStringLiteral("SQL");
     request.options = kvn::FileOption::OverwritePrompt;
     const kvn::FileDialogResult answer = kvn::Prompt::saveFile(this, request);
-    const QString path = cutAtNul(answer.path);
+    const QString path = CutAtNul(answer.path);
     if (!answer.accepted || path.isEmpty())
         return;
     // Written whole or not at all, and a failure is said: a save that silently did not happen

@@ -35,6 +35,13 @@ void CellColumn::set(quint32 row, QByteArrayView text, bool isNull)
 
     const quint32 filled = chunk.filled();
     if (i >= filled) {
+        if (filled == 0 && m_fullChunkBytes > 0) {
+            // A large column: blocks fill alike, so the buffers are made at about their final
+            // size once instead of growing (and being copied) a dozen times.
+            chunk.data.reserve(qsizetype(m_fullChunkBytes) + qsizetype(m_fullChunkBytes / 16));
+            if (m_fullChunkBytes <= 0xFFFF)
+                chunk.ends16.reserve(ChunkRows);
+        }
         // Rows up to this one are empty; then the text goes at the end.
         const quint32 size = quint32(chunk.data.size());
         for (quint32 k = filled; k < i; ++k)
@@ -44,6 +51,7 @@ void CellColumn::set(quint32 row, QByteArrayView text, bool isNull)
         chunk.push(quint32(chunk.data.size()));
         if (i == ChunkRows - 1) {
             // A full block: give back what growing the buffers reserved.
+            m_fullChunkBytes = quint32(chunk.data.size());
             chunk.data.squeeze();
             chunk.ends16.shrink_to_fit();
             chunk.ends32.shrink_to_fit();
@@ -101,6 +109,7 @@ void CellColumn::clear()
 {
     m_chunks.clear();
     m_chunks.shrink_to_fit();
+    m_fullChunkBytes = 0;
 }
 
 } // namespace tavolo

@@ -44,6 +44,7 @@ private:
     };
 
     std::vector<Chunk> m_chunks;
+    quint32 m_fullChunkBytes = 0; // text bytes of the last block filled, to size the next one
 };
 
 } // namespace tavolo

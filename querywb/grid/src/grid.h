@@ -4,6 +4,8 @@
 
 #include <utility>
 
+class QPrinter;
+
 namespace tavolo {
 
 class GridData;
@@ -117,6 +119,14 @@ public:
     /** Prints with the Print* settings. @p fallbackPdf is written when no printer exists
      *  (by default tavolo-grid.pdf in the user's documents folder). */
     bool print(const QString &fallbackPdf = QString());
+    /**
+     * Prints on @p printer's device and set-up (its printer or output file, paper, orientation,
+     * copies, duplex, colour, paper source) instead of the system's default printer; nullptr
+     * goes back to the default. @p printer is only read, and must outlive the grid or be
+     * replaced first. The page layout still comes from the Print* settings.
+     */
+    void setPrinter(const QPrinter *printer) { m_printer = printer; }
+    const QPrinter *printer() const { return m_printer; }
     GridPrintSettings printSettings() const;
     /** Why the last print failed. */
     QString printError() const { return m_printError; }
@@ -176,6 +186,7 @@ private:
     double m_printMarginRight = 1;
     bool m_printGrid = false;
     bool m_printSmartPrint = false;
+    const QPrinter *m_printer = nullptr;
     QString m_printError;
     QString m_exportError;
 };

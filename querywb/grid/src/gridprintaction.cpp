@@ -11,6 +11,28 @@
 
 namespace tavolo {
 
+namespace {
+
+// The device half of a printer's set-up; the page layout is the grid's own.
+void copyDeviceSettings(const QPrinter &from, QPrinter *to)
+{
+    if (from.outputFormat() == QPrinter::NativeFormat)
+        to->setPrinterName(from.printerName());
+    else
+        to->setOutputFormat(from.outputFormat());
+    if (!from.outputFileName().isEmpty())
+        to->setOutputFileName(from.outputFileName());
+    to->setPageSize(from.pageLayout().pageSize());
+    to->setPageOrientation(from.pageLayout().orientation());
+    to->setCopyCount(from.copyCount());
+    to->setCollateCopies(from.collateCopies());
+    to->setDuplex(from.duplex());
+    to->setColorMode(from.colorMode());
+    to->setPaperSource(from.paperSource());
+}
+
+} // namespace
+
 GridPrintSettings Grid::printSettings() const
 {
     GridPrintSettings s;
@@ -31,6 +53,8 @@ GridPrintSettings Grid::printSettings() const
 bool Grid::print(const QString &fallbackPdf)
 {
     QPrinter printer(QPrinter::HighResolution);
+    if (m_printer)
+        copyDeviceSettings(*m_printer, &printer);
     // Without a printer on the system the grid goes to a PDF file.
     const QString pdf = !fallbackPdf.isEmpty()
                             ? fallbackPdf

@@ -1,0 +1,497 @@
+// Loads a many-row × 8-column result into a query sheet the way the user does it, through
+// FrmMain::EjecutaQuery() on the offscreen platform, and sets it beside a bare ODBC loop over the
+// same SELECT. Prints the load time, the bare loop's time and their ratio, the peak memory beside
+// the CSV size of the result, the longest time the event loop was kept waiting during the load,
+// and the time from Stop to the end of a second load stopped after a fifth of the rows, each with
+// PASS or FAIL.
+//
+// Usage: bench_tavolo_load [rows] [folder] [--runs N]
+// The database (the sample shop from samples/make-sample-db.sh plus a table of the given rows)
+// is made with the sqlite3 shell on first use, in tavolo-bench-load-<rows>/ under the folder
+// (the temporary folder by default). Exit code 0 even when a target is missed: this is a report.
+#include "datasourcetable.h"
+#include "frmmain.h"
+#include "frmquery.h"
+#include "grid.h"
+#include "mconexiones.h"
+#include "tavolosettings.h"
+
+#include "kvnprompt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+using namespace tavolo;
+
+namespace {
+
+constexpr double kRatioTarget = 1.3;
+constexpr double kBlockTargetMs = 50;
+constexpr double kStopTargetMs = 100;
+constexpr double kMemoryCsvFactor = 1.5;
+constexpr double kMemoryOverheadMb = 100;
+
+const char kSelect[] = "SELECT row_id, customer, city, product, amount, ordered, note, quantity "
+                       "FROM load_rows";
+
+// CPU seconds used so far by the calling thread (RUSAGE_THREAD) or the whole process.
+double cpuSeconds(int who)
+{
+    rusage usage = {};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval &t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+const char *verdict(bool pass)
+{
+    return pass ? "PASS" : "FAIL";
+}
+
+double mebibytes(qint64 bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
+// A field of /proc/self/status in bytes ("VmHWM", "VmRSS"); 0 when it cannot be read.
+qint64 procStatusBytes(const char *key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+bool runSqlite(const QString &db, const QByteArray &script)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {QStringLiteral("-batch"), QStringLiteral("-bail"), db});
+    if (!sqlite.waitForStarted())
+        return false;
+    sqlite.write(script);
+    sqlite.closeWriteChannel();
+    sqlite.waitForFinished(-1);
+    return sqlite.exitStatus() == QProcess::NormalExit && sqlite.exitCode() == 0;
+}
+
+// Mixed cells: an integer key, texts of 10 to 40 characters, a real, a date, a column a quarter
+// NULL and a small integer. The folder is made under another name and renamed when complete, so
+// an interrupted run never leaves a half-made database that looks ready.
+QString prepareDatabase(const QString &folder, qint64 rows)
+{
+    const QString dir = QDir(folder).filePath(QStringLiteral("tavolo-bench-load-%1").arg(rows));
+    const QString db = QDir(dir).filePath(QStringLiteral("halvera-sample.db"));
+    if (QFile::exists(db))
+        return db;
+    const QString part = dir + QStringLiteral(".part");
+    QDir(part).removeRecursively();
+    std::printf("making %s ...\n", qPrintable(db));
+    std::fflush(stdout);
+    QProcess make;
+    make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    make.start(QStringLiteral("bash"),
+               {QStringLiteral(KVN_SAMPLES_DIR "/make-sample-db.sh"), part});
+    const bool made = make.waitForFinished(-1) && make.exitStatus() == QProcess::NormalExit &&
+                      make.exitCode() == 0;
+    const QByteArray table =
+        QStringLiteral(
+            "BEGIN;\n"
+            "CREATE TABLE load_rows (row_id INTEGER PRIMARY KEY, customer VARCHAR(40), "
+            "city VARCHAR(40), product VARCHAR(40), amount REAL, ordered DATE, "
+            "note VARCHAR(40), quantity INTEGER);\n"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)\n"
+            "INSERT INTO load_rows SELECT i, "
+            "'Customer ' || i || ' ' || substr('Lorem ipsum dolor sit amet, elit', 1, i % 23), "
+            "'Town ' || (i % 499) || ' district ' || (i % 13), "
+            "'Product ' || (i % 6000) || ' ' || "
+            "substr('espresso beans moka pot grinder', 1, 2 + i % 21), "
+            "(i % 100000) * 0.25 + 0.5, date('2020-01-01', '+' || (i % 3000) || ' days'), "
+            "CASE WHEN i % 4 = 0 THEN NULL ELSE 'note ' || (i * 7 % 1000) END, i % 50 FROM n;\n"
+            "COMMIT;\n")
+            .arg(rows)
+            .toUtf8();
+    if (!made || !runSqlite(QDir(part).filePath(QStringLiteral("halvera-sample.db")), table) ||
+        !QDir().rename(part, dir)) {
+        QDir(part).removeRecursively();
+        return QString();
+    }
+    return db;
+}
+
+void printDiagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    SQLCHAR state[6] = {}, text[1024] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    if (SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length)))
+        std::fprintf(stderr, "bare loop: %s %s\n", state, text);
+}
+
+struct BareResult
+{
+    double seconds = 0;
+    double cpu = 0;
+    qint64 rows = 0;
+    qint64 csvBytes = 0;
+};
+
+// Bytes of one CSV field: quoted, with its quotes doubled, when it holds a separator.
+qint64 csvFieldBytes(const char *text, qint64 size)
+{
+    qint64 quotes = 0;
+    bool quoted = false;
+    for (qint64 i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c == '"')
+            ++quotes;
+        quoted = quoted || c == ',' || c == '"' || c == '\n' || c == '\r';
+    }
+    return quoted ? size + quotes + 2 : size;
+}
+
+// The plain loop: one SQLFetch per row, every column read with SQLGetData as text. The CSV size
+// of the result (header line included, NULL as an empty field) is counted on the way.
+BareResult bareLoop(const QByteArray &connect)
+{
+    BareResult result;
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    const auto release = [&] {
+        if (stmt != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    };
+    if (!SQL_SUCCEEDED(SQLDriverConnect(
+            dbc, nullptr, reinterpret_cast<SQLCHAR *>(const_cast<char *>(connect.data())), SQL_NTS,
+            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+        printDiagnostics(SQL_HANDLE_DBC, dbc);
+        release();
+        return result;
+    }
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(kSelect)),
+                                     SQL_NTS))) {
+        printDiagnostics(SQL_HANDLE_STMT, stmt);
+        release();
+        return result;
+    }
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt, &columns);
+    qint64 csv = 0;
+    for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+        SQLCHAR name[256] = {};
+        SQLSMALLINT length = 0;
+        SQLColAttribute(stmt, c, SQL_DESC_LABEL, name, sizeof name, &length, nullptr);
+        csv += csvFieldBytes(reinterpret_cast<const char *>(name), length) + 1; // ',' or '\n'
+    }
+    char buffer[8192];
+    qint64 rows = 0;
+    SQLRETURN rc;
+    while (SQL_SUCCEEDED(rc = SQLFetch(stmt))) {
+        for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+            // A value longer than the buffer comes in pieces, each read by another call.
+            SQLLEN indicator = 0;
+            SQLRETURN got;
+            while (SQL_SUCCEEDED(
+                got = SQLGetData(stmt, c, SQL_C_CHAR, buffer, sizeof buffer, &indicator))) {
+                if (indicator == SQL_NULL_DATA)
+                    break;
+                const qint64 piece = indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof buffer)
+                                         ? qint64(sizeof buffer) - 1
+                                         : qint64(indicator);
+                csv += csvFieldBytes(buffer, piece);
+                if (got == SQL_SUCCESS)
+                    break;
+            }
+            csv += 1; // ',' or '\n'
+        }
+        ++rows;
+    }
+    result.seconds = double(timer.nsecsElapsed()) / 1e9;
+    result.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    if (rc != SQL_NO_DATA)
+        printDiagnostics(SQL_HANDLE_STMT, stmt);
+    result.rows = rows;
+    result.csvBytes = csv;
+    release();
+    return result;
+}
+
+struct SheetResult
+{
+    bool returned = false;
+    double seconds = 0;
+    double longestBlockMs = 0;
+    double longestBlockEndMs = 0;   // when the longest block ended, from the start of the load
+    qint64 rowsAtLongestBlock = -1; // the stop window's count then; -1: no rows loading yet
+    int dataRows = 0;
+    QString status;
+    QString lastId;        // column 1 of the last row, to see the rows are the right ones
+    double mainCpu = 0;    // CPU seconds of the window's thread during the load
+    double otherCpu = 0;   // CPU seconds of the other threads (the fetching worker)
+    double stopMs = -1;    // from the Stop trigger to EjecutaQuery's return; -1: never stopped
+    qint64 rowsAtStop = 0; // the count the stop window showed when Stop was pressed
+};
+
+// A main window with one sheet connected to the database, set up as the program does it, with
+// its settings in a folder of its own and prompts answered by script so none can wait for a user.
+class SheetBench
+{
+public:
+    explicit SheetBench(const QString &connect)
+    {
+        qputenv("TAVOLO_HOME", m_home.path().toLocal8Bit());
+        settings() = Settings();
+        kvn::Prompt::useScripted();
+        readStartupSettings(settings());
+        m_main = std::make_unique<FrmMain>();
+        m_main->resize(1200, 800);
+        m_main->show();
+        m_main->load();
+        m_ready = NewConection(m_main.get(), connect, 1, {}, {}, {}, {});
+        RefreshSheetChoosers(m_main.get());
+    }
+
+    ~SheetBench()
+    {
+        for (int n = 1; n <= dataSources().count(); ++n) {
+            if (!dataSources().entry(n).Free)
+                dataSources().release(n);
+        }
+        m_main->Quitting = true;
+        m_main.reset();
+    }
+
+    bool ready() const { return m_ready && m_main->activeSheet(); }
+
+    // Runs the SELECT once. With @p stopAfterRows > 0, presses Stop once the stop window shows at
+    // least that many rows loaded.
+    SheetResult run(qint64 stopAfterRows)
+    {
+        SheetResult result;
+        FrmQuery *sheet = m_main->activeSheet();
+        sheet->setSqlText(QString::fromLatin1(kSelect));
+
+        // A 1 ms timer only fires when the event loop runs: the longest gap between its firings
+        // is the longest the window could not answer.
+        QElapsedTimer clock;
+        qint64 lastBeat = 0;
+        qint64 longestGap = 0;
+        qint64 longestGapEnd = 0;
+        qint64 rowsAtLongestGap = -1;
+        qint64 stopTriggeredAt = -1;
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            const auto *stop = m_main->findChild<QDialog *>(QStringLiteral("frmStop"));
+            const auto *count =
+                stop ? stop->findChild<QLabel *>(QStringLiteral("lblRegistros")) : nullptr;
+            if (now - lastBeat > longestGap) {
+                longestGap = now - lastBeat;
+                longestGapEnd = now;
+                rowsAtLongestGap = count ? count->text().toLongLong() : -1;
+            }
+            lastBeat = now;
+            if (stopAfterRows <= 0 || stopTriggeredAt >= 0)
+                return;
+            if (count && count->text().toLongLong() >= stopAfterRows) {
+                result.rowsAtStop = count->text().toLongLong();
+                stopTriggeredAt = clock.nsecsElapsed();
+                m_main->button(QStringLiteral("cmdDetener"))->trigger(); // as the user does
+            }
+        });
+        const double mainBefore = cpuSeconds(RUSAGE_THREAD);
+        const double allBefore = cpuSeconds(RUSAGE_SELF);
+        beat.start();
+        clock.start();
+        result.returned = m_main->EjecutaQuery();
+        const qint64 end = clock.nsecsElapsed();
+        beat.stop();
+        result.mainCpu = cpuSeconds(RUSAGE_THREAD) - mainBefore;
+        result.otherCpu = cpuSeconds(RUSAGE_SELF) - allBefore - result.mainCpu;
+
+        result.seconds = double(end) / 1e9;
+        if (stopTriggeredAt >= 0)
+            result.stopMs = double(end - stopTriggeredAt) / 1e6;
+        result.status = sheet->findChild<QLabel *>(QStringLiteral("staQuery_2"))->text();
+        result.dataRows = sheet->grid()->DataRowCnt();
+        result.lastId = sheet->grid()->GetText(1, result.dataRows);
+        if (end - lastBeat > longestGap) { // the last stretch, up to the return
+            longestGap = end - lastBeat;
+            longestGapEnd = end;
+            rowsAtLongestGap = result.dataRows;
+        }
+        result.longestBlockMs = double(longestGap) / 1e6;
+        result.longestBlockEndMs = double(longestGapEnd) / 1e6;
+        result.rowsAtLongestBlock = rowsAtLongestGap;
+        return result;
+    }
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<FrmMain> m_main;
+    bool m_ready = false;
+};
+
+QString blockPlace(qint64 rowsShown)
+{
+    return rowsShown < 0 ? QStringLiteral("before the rows")
+                         : QStringLiteral("stop window showing %1 rows").arg(rowsShown);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Times loading a large result into a query sheet against a bare ODBC loop."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("rows"), QStringLiteral("Rows (1000000)."));
+    parser.addPositionalArgument(QStringLiteral("folder"),
+                                 QStringLiteral("Folder for the database (temporary folder)."));
+    const QCommandLineOption runsOption(
+        QStringLiteral("runs"), QStringLiteral("Loads of each kind; the best time counts (1)."),
+        QStringLiteral("n"), QStringLiteral("1"));
+    parser.addOption(runsOption);
+    parser.process(app);
+    const QStringList args = parser.positionalArguments();
+    bool ok = true;
+    const qint64 rows = args.size() > 0 ? args.at(0).toLongLong(&ok) : 1000000;
+    if (!ok || rows <= 0 || rows > std::numeric_limits<int>::max())
+        parser.showHelp(2);
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const QString folder = args.size() > 1 ? args.at(1) : QDir::tempPath();
+
+    // The database is made by child processes, so it leaves this process's peak untouched.
+    const QString db = prepareDatabase(folder, rows);
+    if (db.isEmpty()) {
+        std::fprintf(stderr, "could not make the database with make-sample-db.sh and sqlite3\n");
+        return 2;
+    }
+    const QString connect = QStringLiteral("DRIVER=SQLite3;Database=") + db;
+
+    // The first full load is the first large thing this process does, and the peak is read right
+    // after it: the window, the driver and the grid are all in it, nothing else is. The stopped
+    // load and the bare loop (which streams, a few MB) come afterwards.
+    const qint64 rssBefore = procStatusBytes("VmRSS");
+    auto bench = std::make_unique<SheetBench>(connect);
+    if (!bench->ready()) {
+        std::fprintf(stderr, "could not connect a sheet to %s\n", qPrintable(db));
+        return 2;
+    }
+    const qint64 rssReady = procStatusBytes("VmRSS");
+    SheetResult full;
+    qint64 peak = 0;
+    double longestBlockMs = 0;
+    for (int run = 0; run < runs; ++run) {
+        const SheetResult r = bench->run(0);
+        if (run == 0)
+            peak = procStatusBytes("VmHWM");
+        std::printf("  sheet run %d: %.3f s, %d rows; CPU %.3f s in the window's thread, %.3f s in "
+                    "the others; longest block %.1f ms, ending %.0f ms into the load (%s)\n",
+                    run + 1, r.seconds, r.dataRows, r.mainCpu, r.otherCpu, r.longestBlockMs,
+                    r.longestBlockEndMs, qPrintable(blockPlace(r.rowsAtLongestBlock)));
+        longestBlockMs = std::max(longestBlockMs, r.longestBlockMs);
+        if (run == 0 || r.seconds < full.seconds)
+            full = r;
+    }
+    const SheetResult stopped = bench->run(rows / 5);
+    bench.reset();
+
+    BareResult bare;
+    bare.seconds = std::numeric_limits<double>::max();
+    for (int run = 0; run < runs; ++run) {
+        const BareResult r = bareLoop((connect + QStringLiteral(";StepAPI=1")).toUtf8());
+        std::printf("  bare  run %d: %.3f s, %lld rows; CPU %.3f s\n", run + 1, r.seconds, r.rows,
+                    r.cpu);
+        if (r.seconds < bare.seconds)
+            bare = r;
+    }
+    std::fflush(stdout);
+
+    const QString expected = QStringLiteral("%1 records loaded.").arg(rows);
+    const bool fullOk = full.returned && full.dataRows == rows && full.status == expected &&
+                        full.lastId == QString::number(rows);
+    std::printf("\nsheet load (EjecutaQuery): %.3f s, %d rows, status \"%s\", last id %s  %s\n",
+                full.seconds, full.dataRows, qPrintable(full.status), qPrintable(full.lastId),
+                fullOk ? "ok" : "WRONG RESULT");
+    const bool bareOk = bare.rows == rows;
+    std::printf("bare ODBC loop (SQLFetch + SQLGetData as text): %.3f s, %lld rows  %s\n",
+                bare.seconds, bare.rows, bareOk ? "ok" : "WRONG RESULT");
+    const double ratio = full.seconds / bare.seconds;
+    std::printf("ratio sheet / bare: %.3f  %s (target at most %.2f)\n", ratio,
+                verdict(ratio <= kRatioTarget), kRatioTarget);
+
+    std::printf("  CPU of the sheet load, all threads / CPU of the bare loop: %.3f (information: "
+                "the rows are fetched on a second thread, so the wall-clock ratio is lower when a "
+                "second core is free and higher when the machine is busy)\n",
+                (full.mainCpu + full.otherCpu) / bare.cpu);
+
+    const double memoryLimit = kMemoryCsvFactor * mebibytes(bare.csvBytes) + kMemoryOverheadMb;
+    std::printf("peak memory (VmHWM after the first load): %.1f MiB  %s (target at most %.1f MiB = "
+                "%.1f × CSV %.1f MiB + %.0f MiB; RSS %.1f MiB at start, %.1f MiB connected)\n",
+                mebibytes(peak), verdict(mebibytes(peak) <= memoryLimit), memoryLimit,
+                kMemoryCsvFactor, mebibytes(bare.csvBytes), kMemoryOverheadMb, mebibytes(rssBefore),
+                mebibytes(rssReady));
+    std::printf("longest event-loop block during the load: %.1f ms  %s (target at most %.0f ms)\n",
+                longestBlockMs, verdict(longestBlockMs <= kBlockTargetMs), kBlockTargetMs);
+
+    if (stopped.stopMs < 0) {
+        std::printf("Stop: never pressed, the load ended first (%d rows)  FAIL\n",
+                    stopped.dataRows);
+    } else {
+        const bool kept =
+            stopped.returned && stopped.dataRows > 0 && stopped.dataRows < rows &&
+            stopped.status == QStringLiteral("%1 records loaded.").arg(stopped.dataRows);
+        std::printf("Stop to the end of the load: %.1f ms  %s (target at most %.0f ms); pressed at "
+                    "%lld rows, %d kept, status \"%s\"  %s\n",
+                    stopped.stopMs, verdict(stopped.stopMs <= kStopTargetMs), kStopTargetMs,
+                    stopped.rowsAtStop, stopped.dataRows, qPrintable(stopped.status),
+                    kept ? "ok" : "WRONG RESULT");
+        std::printf("  longest block during the stopped load: %.1f ms\n", stopped.longestBlockMs);
+    }
+    return 0;
+}

@@ -1,0 +1,829 @@
+// The Export menu on a grid loaded from a real query (SQLite through ODBC), each file read back
+// by a reader that is not ours.
+#include "datasourcetable.h"
+#include "frmmain.h"
+#include "frmquery.h"
+#include "grid.h"
+#include "gridmodel.h"
+#include "mconexiones.h"
+#include "tavolosettings.h"
+
+#include "connection.h"
+#include "dberror.h"
+#include "kvnprompt.h"
+#include "recordset.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QXmlStreamReader>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <utility>
+
+using namespace tavolo;
+using Format = FrmMain::ExportFormat;
+
+namespace {
+
+// Values that separated text must quote, a NULL, an empty text, numbers and non-ASCII text.
+const char *const SampleSql[] = {
+    "DROP TABLE IF EXISTS t",
+    "CREATE TABLE t (id INTEGER, name TEXT, note TEXT, amount REAL)",
+    "INSERT INTO t VALUES (1, 'plain', 'a;b', 2.5)",
+    "INSERT INTO t VALUES (2, 'say \"hi\"', NULL, -1)",
+    "INSERT INTO t VALUES (3, 'two' || char(13, 10) || 'lines', 'tab' || char(9) || 'in', 0)",
+    "INSERT INTO t VALUES (4, 'lf' || char(10) || 'only', '', 1000)",
+    "INSERT INTO t VALUES (5, ' spaced ', 'ñandú 漢字', NULL)",
+    // Rows enough that writing them takes many time slices.
+    "DROP TABLE IF EXISTS big",
+    "CREATE TABLE big (id INTEGER, name TEXT)",
+    "INSERT INTO big WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+    "WHERE i < 200000) SELECT i, 'row ' || i FROM n",
+};
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A Python interpreter that can import @p module: the system one first, where Debian puts its
+// modules, then whatever the path gives.
+QString pythonWith(const QString &module)
+{
+    const QStringList candidates = {QStringLiteral("/usr/bin/python3"),
+                                    QStandardPaths::findExecutable(QStringLiteral("python3"))};
+    for (const QString &python : candidates) {
+        if (python.isEmpty() || !QFileInfo(python).isExecutable())
+            continue;
+        QProcess p;
+        p.start(python, {QStringLiteral("-c"), QStringLiteral("import ") + module});
+        if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return python;
+    }
+    return QString();
+}
+
+// Each reader prints the rows it finds as a JSON array of arrays; numbers as numbers, empty
+// cells as null.
+const char CsvReader[] = R"(
+import csv, json, sys
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2], strict=True))))
+)";
+
+const char XlrdReader[] = R"(
+import json, sys, xlrd
+s = xlrd.open_workbook(sys.argv[1]).sheet_by_name('Sheet1')
+def value(c):
+    return c.value if c.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_TEXT) else None
+print(json.dumps([[value(c) for c in s.row(r)] for r in range(s.nrows)]))
+)";
+
+// openpyxl leaves the _xHHHH_ escapes of OOXML text (how a carriage return is stored) as they
+// are; spreadsheet programs decode them, and so does this.
+const char OpenpyxlReader[] = R"(
+import json, re, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], read_only=True)['Sheet1']
+def value(v):
+    return re.sub("_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), v) if isinstance(v, str) else v
+print(json.dumps([[value(v) for v in r] for r in ws.iter_rows(values_only=True)]))
+)";
+
+QJsonArray runPython(const QString &python, const char *script, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(python, QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        qWarning().noquote() << "reader failed:" << p.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+// LibreOffice's CSV with every text quoted: quoted fields are texts, bare ones numbers.
+QJsonArray parseQuotedCsv(const QString &csv)
+{
+    QJsonArray rows;
+    QJsonArray row;
+    QString field;
+    bool quoted = false;
+    bool inQuotes = false;
+    const auto endField = [&] {
+        row.append(quoted ? QJsonValue(field)
+                          : (field.isEmpty() ? QJsonValue() : QJsonValue(field.toDouble())));
+        field.clear();
+        quoted = false;
+    };
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const QChar c = csv.at(i);
+        if (inQuotes) {
+            if (c == u'"' && i + 1 < csv.size() && csv.at(i + 1) == u'"')
+                field += csv.at(++i);
+            else if (c == u'"')
+                inQuotes = false;
+            else
+                field += c;
+        } else if (c == u'"') {
+            inQuotes = quoted = true;
+        } else if (c == u',') {
+            endField();
+        } else if (c == u'\n') {
+            endField();
+            rows.append(row);
+            row = QJsonArray();
+        } else if (c != u'\r') {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+// An HTML or XML file as libxml2 parses it, written out by xmllint as XML, with libxml2's
+// complaints; empty when xmllint is missing.
+struct Parsed
+{
+    bool ran = false;
+    QByteArray xml;
+    QString errors;
+};
+
+Parsed xmllint(const QString &path, bool html)
+{
+    Parsed result;
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (program.isEmpty())
+        return result;
+    QStringList arguments{QStringLiteral("--nonet")};
+    if (html)
+        arguments << QStringLiteral("--html") << QStringLiteral("--xmlout");
+    QProcess p;
+    p.start(program, arguments << path);
+    result.ran = p.waitForFinished(60000);
+    result.xml = p.readAllStandardOutput();
+    result.errors = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitCode() != 0)
+        result.errors += QStringLiteral("exit code %1").arg(p.exitCode());
+    return result;
+}
+
+// The table of an HTML export: the texts of each tr's cells.
+QJsonArray htmlRows(const QByteArray &xml)
+{
+    QJsonArray rows;
+    QJsonArray row;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && (reader.name() == u"td" || reader.name() == u"th"))
+            row.append(reader.readElementText(QXmlStreamReader::IncludeChildElements));
+        else if (reader.isEndElement() && reader.name() == u"tr")
+            rows.append(std::exchange(row, QJsonArray()));
+    }
+    return rows;
+}
+
+// An XML export: the root's name, then per record its children's texts, null for a child
+// marked null="true".
+QJsonArray xmlRecords(const QByteArray &xml, QString *rootName)
+{
+    QJsonArray rows;
+    QXmlStreamReader reader(xml);
+    reader.readNextStartElement();
+    *rootName = reader.name().toString();
+    while (reader.readNextStartElement()) {
+        QJsonArray row;
+        if (reader.name() != u"collection_element")
+            row.append(QStringLiteral("unexpected element ") + reader.name().toString());
+        while (reader.readNextStartElement()) {
+            const bool null = reader.attributes().value(QLatin1String("null")) == u"true";
+            const QString text = reader.readElementText();
+            row.append(null ? QJsonValue() : QJsonValue(text));
+        }
+        rows.append(row);
+    }
+    if (reader.hasError())
+        qWarning() << reader.errorString();
+    return rows;
+}
+
+/** A scripted prompt backend that keeps the last save request and can pick a filter. */
+class RecordingPrompts : public kvn::ScriptedPromptBackend
+{
+public:
+    kvn::FileDialogResult saveFile(QWidget *parent, const kvn::FileDialogRequest &request) override
+    {
+        lastSave = request;
+        kvn::FileDialogResult result = ScriptedPromptBackend::saveFile(parent, request);
+        if (chosenFilter > 0)
+            result.filterIndex = chosenFilter;
+        return result;
+    }
+    kvn::FileDialogRequest lastSave;
+    int chosenFilter = 0; // 0: the filter the dialog offered first
+};
+
+} // namespace
+
+class tst_ExportCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void textBytes_data();
+    void textBytes();
+    void readBack_data();
+    void readBack();
+    void saveDialog();
+    void fileNames_data();
+    void fileNames();
+    void refusals_data();
+    void refusals();
+    void dialogCancelled();
+    void writeErrors_data();
+    void writeErrors();
+    void gridWriterProblems_data();
+    void gridWriterProblems();
+    void cancelDuringExport_data();
+    void cancelDuringExport();
+
+private:
+    FrmQuery *sheet() const { return m_main->activeSheet(); }
+    void load(const char *sql);
+    /** Runs the menu command, answering its save dialog with @p answer. */
+    void exportTo(Format format, const QString &answer);
+    QString lastMessage() const;
+    QString folder(const QString &name) const;
+    /** Each cell of the loaded grid, header row first, as a reader of @p format should find
+     *  it: the grid's text, or null for a NULL cell where the format leaves those empty. */
+    QJsonArray expectedRows(bool nullsEmpty, bool numbers) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FrmMain> m_main;
+    RecordingPrompts *m_prompts = nullptr;
+};
+
+void tst_ExportCommands::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The driver manager reads ODBCINI from its first call on: set before anything else.
+    const QString ini = m_dir.filePath(QStringLiteral("odbc.ini"));
+    qputenv("ODBCINI", QFile::encodeName(ini));
+    qputenv("TAVOLO_HOME", QFile::encodeName(m_dir.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache"))));
+    const QString database = m_dir.filePath(QStringLiteral("export.db"));
+    writeFile(
+        ini, QStringLiteral("[TstExport]\nDriver=SQLite3\nDatabase=%1\n\n").arg(database).toUtf8());
+    DbAccess::Connection c;
+    QVERIFY2(c.Open(QStringLiteral("DRIVER=SQLite3;Database=%1").arg(database)),
+             qPrintable(c.lastError().Description()));
+    for (const char *sql : SampleSql) {
+        c.Execute(QString::fromUtf8(sql));
+        QVERIFY2(!c.lastError().isError(), qPrintable(c.lastError().Description()));
+    }
+}
+
+void tst_ExportCommands::init()
+{
+    settings() = Settings();
+    auto prompts = std::make_unique<RecordingPrompts>();
+    m_prompts = prompts.get();
+    kvn::Prompt::setBackend(std::move(prompts));
+    kvn::Prompt::clearHistory();
+    readStartupSettings(settings());
+    m_main = std::make_unique<FrmMain>();
+    m_main->show();
+    m_main->load();
+    QVERIFY2(NewConection(m_main.get(), QStringLiteral("TstExport"), 1, {}, {}, {}, {}),
+             qPrintable(kvn::Prompt::history().value(0).text));
+    RefreshSheetChoosers(m_main.get());
+    load("SELECT * FROM t ORDER BY id");
+    kvn::Prompt::clearHistory();
+}
+
+void tst_ExportCommands::cleanup()
+{
+    for (int n = 1; n <= dataSources().count(); ++n) {
+        if (!dataSources().entry(n).Free)
+            dataSources().release(n);
+    }
+    m_main->Quitting = true;
+    m_main.reset();
+    kvn::Prompt::setBackend(nullptr);
+}
+
+void tst_ExportCommands::load(const char *sql)
+{
+    sheet()->setSqlText(QString::fromUtf8(sql));
+    QVERIFY(m_main->EjecutaQuery());
+}
+
+void tst_ExportCommands::exportTo(Format format, const QString &answer)
+{
+    m_prompts->queueAnswer(answer);
+    m_main->ExportGrid(format);
+    QCOMPARE(m_prompts->pendingAnswers(), 0);
+}
+
+QString tst_ExportCommands::lastMessage() const
+{
+    const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
+    return prompts.isEmpty() ? QString() : prompts.constLast().text;
+}
+
+QString tst_ExportCommands::folder(const QString &name) const
+{
+    const QString path = m_dir.filePath(name);
+    QDir().mkpath(path);
+    return path;
+}
+
+QJsonArray tst_ExportCommands::expectedRows(bool nullsEmpty, bool numbers) const
+{
+    const Grid *grid = sheet()->grid();
+    QJsonArray rows;
+    for (int r = 0; r <= grid->DataRowCnt(); ++r) {
+        QJsonArray row;
+        for (int c = 1; c <= grid->MaxCols(); ++c) {
+            const QString text = grid->GetText(c, r);
+            bool number = false;
+            const double value = text.toDouble(&number);
+            if (r > 0 && nullsEmpty && grid->gridModel()->isNull(c, r))
+                row.append(QJsonValue());
+            else if (r > 0 && numbers && grid->gridModel()->isNumeric(c) && number)
+                row.append(value);
+            else
+                row.append(text);
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+void tst_ExportCommands::textBytes_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const char *sql = "SELECT 1 AS id, 'x;y' AS a, NULL AS b, '' AS c, "
+                      "'say \"hi\"' AS d, 'tab' || char(9) AS e, 'é' AS f";
+    QTest::newRow("csv: quoted only where needed, NULL as shown, CR LF")
+        << Format::Csv << 1 << sql
+        << QByteArray("id;a;b;c;d;e;f\r\n1;\"x;y\";NULL;;\"say \"\"hi\"\"\";tab\t;\xC3\xA9\r\n");
+    QTest::newRow("tab: the semicolon is plain, the tab quoted")
+        << Format::Tab << 1 << sql
+        << QByteArray("id\ta\tb\tc\td\te\tf\r\n1\tx;y\tNULL\t\t\"say \"\"hi\"\"\"\t\"tab\t\"\t"
+                      "\xC3\xA9\r\n");
+    QTest::newRow("csv with BOM") << Format::Csv << 2 << "SELECT 'a' AS x"
+                                  << QByteArray("\xEF\xBB\xBFx\r\na\r\n");
+    QTest::newRow("tab with BOM") << Format::Tab << 2 << "SELECT 'a' AS x, 2 AS y"
+                                  << QByteArray("\xEF\xBB\xBFx\ty\r\na\t2\r\n");
+    QTest::newRow("line breaks quoted")
+        << Format::Csv << 1 << "SELECT 'a' || char(13, 10) || 'b' AS x, 'c' || char(10) AS y"
+        << QByteArray("x;y\r\n\"a\r\nb\";\"c\n\"\r\n");
+}
+
+void tst_ExportCommands::textBytes()
+{
+    QFETCH(Format, format);
+    QFETCH(int, filter);
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, bytes);
+    load(sql.toUtf8().constData());
+    m_prompts->chosenFilter = filter;
+    const QString path = folder(QStringLiteral("bytes")) + QStringLiteral("/out.txt");
+    exportTo(format, path);
+    QCOMPARE(lastMessage(), QStringLiteral("Ok!"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+}
+
+void tst_ExportCommands::readBack_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("csv by python3 csv") << Format::Csv << "out.csv"
+                                        << "csv";
+    QTest::newRow("tab by python3 csv") << Format::Tab << "out.tab"
+                                        << "csv";
+    QTest::newRow("xls by xlrd") << Format::Xls << "out.xls"
+                                 << "xlrd";
+    QTest::newRow("xls by LibreOffice") << Format::Xls << "lo.xls"
+                                        << "soffice";
+    QTest::newRow("xlsx by openpyxl") << Format::Xls << "out.xlsx"
+                                      << "openpyxl";
+    QTest::newRow("html by libxml2") << Format::Html << "out.html"
+                                     << "xmllint";
+    QTest::newRow("xml by libxml2") << Format::Xml << "out.xml"
+                                    << "xmllint";
+}
+
+void tst_ExportCommands::readBack()
+{
+    QFETCH(Format, format);
+    QFETCH(QString, fileName);
+    QFETCH(QString, reader);
+    const QString dir = folder(QStringLiteral("readback"));
+    const QString path = dir + QLatin1Char('/') + fileName;
+    exportTo(format, path);
+    QCOMPARE(lastMessage(), QStringLiteral("Ok!"));
+    QCOMPARE(kvn::Prompt::history().constLast().icon, QStringLiteral("information"));
+
+    QJsonArray actual;
+    QJsonArray expected =
+        expectedRows(format != Format::Csv && format != Format::Tab, format == Format::Xls);
+    if (reader == QLatin1String("csv")) {
+        const QString python = pythonWith(QStringLiteral("csv"));
+        if (python.isEmpty())
+            QSKIP("python3 is not installed");
+        const QString separator =
+            format == Format::Csv ? QStringLiteral(";") : QStringLiteral("\t");
+        actual = runPython(python, CsvReader, {path, separator});
+    } else if (reader == QLatin1String("xlrd") || reader == QLatin1String("openpyxl")) {
+        const QString python = pythonWith(reader);
+        if (python.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("python3-%1 is not installed").arg(reader)));
+        actual = runPython(python, reader == QLatin1String("xlrd") ? XlrdReader : OpenpyxlReader,
+                           {path});
+    } else if (reader == QLatin1String("soffice")) {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed");
+        QProcess p;
+        p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir +
+                              QStringLiteral("/lo-profile"),
+                          QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                          QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,"
+                                         "false,true,false,false"),
+                          QStringLiteral("--outdir"), dir + QStringLiteral("/lo"), path});
+        QVERIFY(p.waitForFinished(300000));
+        QCOMPARE(p.exitCode(), 0);
+        actual = parseQuotedCsv(readAll(dir + QStringLiteral("/lo/lo.csv")));
+        // LibreOffice turns CR LF in a cell into LF as it reads it, and NULL cells come back
+        // empty as they were written.
+        for (qsizetype r = 0; r < expected.size(); ++r) {
+            QJsonArray row = expected.at(r).toArray();
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                if (row.at(c).isString())
+                    row[c] = row.at(c).toString().remove(u'\r');
+            }
+            expected[r] = row;
+        }
+    } else {
+        const Parsed parsed = xmllint(path, format == Format::Html);
+        if (!parsed.ran)
+            QSKIP("xmllint (libxml2-utils) is not installed");
+        QCOMPARE(parsed.errors, QString());
+        if (format == Format::Html) {
+            actual = htmlRows(parsed.xml);
+            // Empty cells are empty texts in a table.
+            for (qsizetype r = 0; r < expected.size(); ++r) {
+                QJsonArray row = expected.at(r).toArray();
+                for (qsizetype c = 0; c < row.size(); ++c) {
+                    if (row.at(c).isNull())
+                        row[c] = QString();
+                }
+                expected[r] = row;
+            }
+        } else {
+            QString root;
+            actual = xmlRecords(parsed.xml, &root);
+            QCOMPARE(root, QStringLiteral("root_element"));
+            expected.removeFirst(); // the headers name the elements
+        }
+    }
+    // Spreadsheets hold empty texts as empty cells.
+    if (format == Format::Xls) {
+        for (QJsonArray *rows : {&actual, &expected}) {
+            for (qsizetype r = 0; r < rows->size(); ++r) {
+                QJsonArray row = rows->at(r).toArray();
+                for (qsizetype c = 0; c < row.size(); ++c) {
+                    if (row.at(c) == QJsonValue(QString()))
+                        row[c] = QJsonValue();
+                }
+                (*rows)[r] = row;
+            }
+        }
+    }
+    QCOMPARE(actual, expected);
+}
+
+void tst_ExportCommands::saveDialog()
+{
+    const QString path = folder(QStringLiteral("dialog")) + QStringLiteral("/out.csv");
+    exportTo(Format::Csv, path);
+    const kvn::FileDialogRequest &request = m_prompts->lastSave;
+    QCOMPARE(request.title, QStringLiteral("Save As ..."));
+    QCOMPARE(request.initialFolder, programFolder());
+    QCOMPARE(request.options, kvn::FileOption::CreatePrompt | kvn::FileOption::HideReadOnly |
+                                  kvn::FileOption::OverwritePrompt);
+    QVERIFY2(request.filter.startsWith(QLatin1String("CSV (Comma Delimited)|")),
+             qPrintable(request.filter));
+    QVERIFY(request.filter.endsWith(u'|'));
+    QCOMPARE(kvn::Prompt::history().constFirst().caption, QStringLiteral("Save As ..."));
+
+    exportTo(Format::Tab, path);
+    QVERIFY2(m_prompts->lastSave.filter.startsWith(QLatin1String("Text (Tab Delimited)|")),
+             qPrintable(m_prompts->lastSave.filter));
+    exportTo(Format::Xls, path);
+    QVERIFY2(m_prompts->lastSave.filter.startsWith(QLatin1String("Excel Files (*.XLS)|*.XLS|")),
+             qPrintable(m_prompts->lastSave.filter));
+    QVERIFY(m_prompts->lastSave.filter.contains(QLatin1String("*.XLSX|")));
+}
+
+void tst_ExportCommands::fileNames_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("folderName");
+    QTest::addColumn<QString>("answer"); // after the folder
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("start"); // the first bytes of the file
+
+    QTest::newRow("csv: no dot anywhere gets .txt") << Format::Csv << 1 << "plain-csv"
+                                                    << "/out"
+                                                    << "out.txt" << QByteArray("id;name");
+    QTest::newRow("csv: a dot in a folder name adds nothing") << Format::Csv << 1 << "my.data"
+                                                              << "/out"
+                                                              << "out" << QByteArray("id;name");
+    QTest::newRow("tab: .txt") << Format::Tab << 1 << "plain-tab"
+                               << "/out"
+                               << "out.txt" << QByteArray("id\tname");
+    QTest::newRow("tab with BOM: .txt") << Format::Tab << 2 << "plain-tab-bom"
+                                        << "/out"
+                                        << "out.txt" << QByteArray("\xEF\xBB\xBFid\tname");
+    QTest::newRow("xls: .xls, a compound file") << Format::Xls << 1 << "plain-xls"
+                                                << "/out"
+                                                << "out.xls" << QByteArray("\xD0\xCF\x11\xE0");
+    QTest::newRow("xls with the workbook filter: .xlsx, a zip") << Format::Xls << 2 << "plain-xlsx"
+                                                                << "/out"
+                                                                << "out.xlsx" << QByteArray("PK");
+    QTest::newRow("a typed .xlsx is a workbook whatever the filter")
+        << Format::Xls << 1 << "typed-xlsx"
+        << "/out.XLSX"
+        << "out.XLSX" << QByteArray("PK");
+    QTest::newRow("html: .html") << Format::Html << 1 << "plain-html"
+                                 << "/out"
+                                 << "out.html" << QByteArray("<!DOCTYPE html>");
+    QTest::newRow("xml: .xml") << Format::Xml << 1 << "plain-xml"
+                               << "/out"
+                               << "out.xml" << QByteArray("<?xml");
+    QTest::newRow("own extension kept") << Format::Csv << 1 << "own"
+                                        << "/out.csv"
+                                        << "out.csv" << QByteArray("id;");
+    QTest::newRow("spaces trimmed, cut at the NUL")
+        << Format::Csv << 1 << "nul"
+        << QStringLiteral("/out.csv") + QChar(0) + QStringLiteral("junk  ") << "out.csv"
+        << QByteArray("id;");
+}
+
+void tst_ExportCommands::fileNames()
+{
+    QFETCH(Format, format);
+    QFETCH(int, filter);
+    QFETCH(QString, folderName);
+    QFETCH(QString, answer);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, start);
+    const QString dir = folder(folderName);
+    m_prompts->chosenFilter = filter;
+    exportTo(format, QStringLiteral("  ") + dir + answer);
+    QCOMPARE(lastMessage(), QStringLiteral("Ok!"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{written});
+    QFile file(dir + QLatin1Char('/') + written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(start.size()), start);
+}
+
+void tst_ExportCommands::refusals_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no data source in the chooser") << "empty chooser"
+                                                   << "You must connect to DataSource.";
+    QTest::newRow("none chosen") << "none chosen"
+                                 << "You must select a DataSource.";
+    QTest::newRow("empty grid") << "no rows"
+                                << "No records to export.";
+}
+
+void tst_ExportCommands::refusals()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    auto *chooser = sheet()->findChild<QComboBox *>(QStringLiteral("imgConexiones"));
+    QVERIFY(chooser);
+    if (situation == QLatin1String("empty chooser")) {
+        sheet()->clearDataSources();
+    } else if (situation == QLatin1String("none chosen")) {
+        chooser->setCurrentIndex(-1);
+    } else {
+        load("SELECT * FROM t WHERE id < 0");
+        kvn::Prompt::clearHistory();
+    }
+    const QString dir = folder(QStringLiteral("refused"));
+    for (Format format : {Format::Xls, Format::Html, Format::Xml, Format::Csv, Format::Tab}) {
+        m_prompts->queueAnswer(dir + QStringLiteral("/out"));
+        m_main->ExportGrid(format);
+    }
+    const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
+    QCOMPARE(prompts.size(), 5); // the message each time, never the dialog
+    for (const kvn::PromptRecord &prompt : prompts) {
+        QCOMPARE(prompt.text, message);
+        QCOMPARE(prompt.icon, QStringLiteral("critical"));
+    }
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!m_main->CheckExportable());
+}
+
+void tst_ExportCommands::dialogCancelled()
+{
+    for (Format format : {Format::Xls, Format::Csv, Format::Tab})
+        exportTo(format, QStringLiteral("Cancel"));
+    const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
+    QCOMPARE(prompts.size(), 3);
+    for (const kvn::PromptRecord &prompt : prompts)
+        QCOMPARE(prompt.kind, kvn::PromptRecord::Kind::SaveFile);
+}
+
+void tst_ExportCommands::writeErrors_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("target"); // in the test's folder
+    QTest::addColumn<bool>("sizeLimit");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("csv into a missing folder")
+        << Format::Csv << "errors/missing/out.csv" << false << "none"
+        << "No such file or directory";
+    QTest::newRow("tab onto a folder") << Format::Tab << "errors/folder.txt" << false << "critical"
+                                       << "Filename refers to a directory";
+    QTest::newRow("csv past the file size limit, previous file kept")
+        << Format::Csv << "errors/limited.csv" << true << "none"
+        << "File too large";
+    QTest::newRow("tab past the file size limit, previous file kept")
+        << Format::Tab << "errors/limited.txt" << true << "critical"
+        << "File too large";
+}
+
+void tst_ExportCommands::writeErrors()
+{
+    QFETCH(Format, format);
+    QFETCH(QString, target);
+    QFETCH(bool, sizeLimit);
+    QFETCH(QString, icon);
+    QFETCH(QString, reason);
+    const QString dir = folder(QStringLiteral("errors"));
+    folder(QStringLiteral("errors/folder.txt"));
+    const QString path = m_dir.filePath(target);
+    const QByteArray previous("the previous file\r\n");
+    if (sizeLimit) {
+        writeFile(path, previous);
+        load("SELECT * FROM big");
+        kvn::Prompt::clearHistory();
+    }
+    const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    // A real write error midway: files may grow to 100 KB only (the signal would end us).
+    rlimit saved{};
+    void (*savedHandler)(int) = SIG_DFL;
+    if (sizeLimit) {
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = 100 * 1024;
+        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    exportTo(format, path);
+    if (sizeLimit) {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedHandler);
+    }
+
+    const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
+    QCOMPARE(prompts.size(), 2); // the dialog, then the error
+    const kvn::PromptRecord &error = prompts.at(1);
+    const QString operation =
+        format == Format::Csv ? QStringLiteral("CSVExport : ") : QStringLiteral("TABExport : ");
+    QVERIFY2(error.text.startsWith(operation), qPrintable(error.text));
+    // Then the file error's number and its text.
+    QVERIFY2(error.text.section(u' ', 2, 2).toInt() > 0, qPrintable(error.text));
+    QCOMPARE(error.text.section(u' ', 3), reason);
+    QCOMPARE(error.icon, icon);
+    QCOMPARE(error.buttons, QStringLiteral("OK"));
+    if (sizeLimit) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), previous);
+    }
+    // No temporary file is left behind.
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+void tst_ExportCommands::gridWriterProblems_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("xls") << Format::Xls << "Problems exporting contents to Excel file";
+    QTest::newRow("html") << Format::Html << "Problems exporting contents to Html file";
+    QTest::newRow("xml") << Format::Xml << "Problems exporting contents to XML file";
+}
+
+void tst_ExportCommands::gridWriterProblems()
+{
+    QFETCH(Format, format);
+    QFETCH(QString, message);
+    const QString log = programFolder() + QStringLiteral("LOGFILE.TXT");
+    QFile::remove(log);
+    exportTo(format, m_dir.filePath(QStringLiteral("missing/out")));
+    QCOMPARE(lastMessage(), message);
+    QCOMPARE(kvn::Prompt::history().constLast().icon, QStringLiteral("information"));
+    // The grid wrote down what went wrong in the program folder's log.
+    QVERIFY2(readAll(log).contains(QLatin1String("missing/out.")), qPrintable(readAll(log)));
+}
+
+void tst_ExportCommands::cancelDuringExport_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("csv: Escape") << Format::Csv << true;
+    QTest::newRow("tab: the status bar's Cancel") << Format::Tab << false;
+}
+
+void tst_ExportCommands::cancelDuringExport()
+{
+    QFETCH(Format, format);
+    QFETCH(bool, escape);
+    load("SELECT * FROM big");
+    kvn::Prompt::clearHistory();
+    const QString dir = folder(QStringLiteral("cancel"));
+    const QString path = dir + QStringLiteral("/out.txt");
+    const QByteArray previous("the previous file\r\n");
+    writeFile(path, previous);
+    auto *panel = sheet()->findChild<QLabel *>(QStringLiteral("staQuery_2"));
+    const QString statusBefore = panel->text();
+
+    // Cancel as soon as the export shows its progress, as the user would.
+    QString shown;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (!shown.isEmpty() || !panel->text().startsWith(QLatin1String("Exporting ... ")))
+            return;
+        shown = panel->text();
+        if (escape) {
+            QTest::keyClick(sheet()->grid(), Qt::Key_Escape);
+        } else {
+            auto *button = sheet()->findChild<QToolButton *>(QStringLiteral("cmdCancelExport"));
+            QVERIFY(button && button->isVisible());
+            button->click();
+        }
+    });
+    watcher.start(1);
+    exportTo(format, path);
+    watcher.stop();
+
+    QVERIFY2(!shown.isEmpty(), "no progress was shown");
+    QCOMPARE(kvn::Prompt::history().size(), 1); // the dialog only: no "Ok!", no error
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), previous);
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("out.txt")});
+    // The status bar is as it was, and the window's commands are back.
+    QCOMPARE(panel->text(), statusBefore);
+    QVERIFY(!sheet()->findChild<QToolButton *>(QStringLiteral("cmdCancelExport")));
+    QVERIFY(m_main->button(QStringLiteral("cmdSalir"))->isEnabled());
+
+    // Left to run, the same export completes.
+    exportTo(format, path);
+    QCOMPARE(lastMessage(), QStringLiteral("Ok!"));
+    QCOMPARE(readAll(path).count(QLatin1String("\r\n")), 200001);
+}
+
+QTEST_MAIN(tst_ExportCommands)
+#include "tst_exportcommands.moc"
