@@ -18,20 +18,34 @@
 
 namespace tavolo {
 
+namespace {
+
+// The open and save dialogs of the SQL text: SQL files first, in the program's folder.
+kvn::FileDialogRequest sqlFileRequest(const QString &title, const QString &filter,
+                                      kvn::FileOptions options)
+{
+    kvn::FileDialogRequest request;
+    request.title = title;
+    request.filter = filter;
+    request.filterIndex = 1;
+    request.initialFolder = programFolder();
+    request.defaultExtension = QStringLiteral("SQL");
+    request.options = options;
+    return request;
+}
+
+} // namespace
+
 void FrmMain::OpenSqlFile()
 {
     FrmQuery *sheet = activeSheet();
     if (!sheet)
         return;
-    kvn::FileDialogRequest request;
-    request.title = QStringLiteral("Open File ...");
-    request.filter = QStringLiteral("Sql Files(*.SQL)|*.SQL|") +
-                     QStringLiteral("Text Files (*.TXT)|*.TXT|") +
-                     QStringLiteral("All Files (*.*)|*.*");
-    request.filterIndex = 1;
-    request.initialFolder = programFolder();
-    request.defaultExtension = QStringLiteral("SQL");
-    request.options = kvn::FileOption::FileMustExist;
+    const kvn::FileDialogRequest request = sqlFileRequest(
+        QStringLiteral("Open File ..."),
+        QStringLiteral("Sql Files(*.SQL)|*.SQL|") + QStringLiteral("Text Files (*.TXT)|*.TXT|") +
+            QStringLiteral("All Files (*.*)|*.*"),
+        kvn::FileOption::FileMustExist);
     const kvn::FileDialogResult answer = kvn::Prompt::openFile(this, request);
     if (answer.accepted && !answer.path.isEmpty() && sheet->editor()->OpenFile(answer.path))
         sheet->selectTab(FrmQuery::PageQuery);
@@ -43,15 +57,12 @@ void FrmMain::SaveSqlFile()
     FrmQuery *sheet = activeSheet();
     if (!sheet)
         return;
-    kvn::FileDialogRequest request;
-    request.title = QStringLiteral("Guardar como ...");
-    request.filter = QStringLiteral("Archivos de comandos Sql (*.SQL)|*.SQL|") +
-                     QStringLiteral("Archivos de comandos Texto (*.TXT)|*.TXT|") +
-                     QStringLiteral("Todos los archivos (*.*)|*.*");
-    request.filterIndex = 1;
-    request.initialFolder = programFolder();
-    request.defaultExtension = QStringLiteral("SQL");
-    request.options = kvn::FileOption::OverwritePrompt;
+    const kvn::FileDialogRequest request =
+        sqlFileRequest(QStringLiteral("Guardar como ..."),
+                       QStringLiteral("Archivos de comandos Sql (*.SQL)|*.SQL|") +
+                           QStringLiteral("Archivos de comandos Texto (*.TXT)|*.TXT|") +
+                           QStringLiteral("Todos los archivos (*.*)|*.*"),
+                       kvn::FileOption::OverwritePrompt);
     const kvn::FileDialogResult answer = kvn::Prompt::saveFile(this, request);
     const QString path = CutAtNul(answer.path);
     if (!answer.accepted || path.isEmpty())

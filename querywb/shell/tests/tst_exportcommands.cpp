@@ -7,6 +7,7 @@
 #include "gridmodel.h"
 #include "mconexiones.h"
 #include "tavolosettings.h"
+#include "workbenchfixture.h"
 
 #include "connection.h"
 #include "dberror.h"
@@ -287,16 +288,10 @@ private:
 void tst_ExportCommands::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // The driver manager reads ODBCINI from its first call on: set before anything else.
-    const QString ini = m_dir.filePath(QStringLiteral("odbc.ini"));
-    qputenv("ODBCINI", QFile::encodeName(ini));
-    qputenv("TAVOLO_HOME", QFile::encodeName(m_dir.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache"))));
-    const QString database = m_dir.filePath(QStringLiteral("export.db"));
-    writeFile(
-        ini, QStringLiteral("[TstExport]\nDriver=SQLite3\nDatabase=%1\n\n").arg(database).toUtf8());
+    testing::useFolder(m_dir.path());
     DbAccess::Connection c;
-    QVERIFY2(c.Open(QStringLiteral("DRIVER=SQLite3;Database=%1").arg(database)),
+    QVERIFY2(c.Open(QStringLiteral("DRIVER=SQLite3;Database=%1")
+                        .arg(m_dir.filePath(QStringLiteral("export.db")))),
              qPrintable(c.lastError().Description()));
     for (const char *sql : SampleSql) {
         c.Execute(QString::fromUtf8(sql));
@@ -306,30 +301,20 @@ void tst_ExportCommands::initTestCase()
 
 void tst_ExportCommands::init()
 {
-    settings() = Settings();
     auto prompts = std::make_unique<RecordingPrompts>();
     m_prompts = prompts.get();
     kvn::Prompt::setBackend(std::move(prompts));
-    kvn::Prompt::clearHistory();
-    readStartupSettings(settings());
-    m_main = std::make_unique<FrmMain>();
-    m_main->show();
-    m_main->load();
-    QVERIFY2(NewConection(m_main.get(), QStringLiteral("TstExport"), 1, {}, {}, {}, {}),
-             qPrintable(kvn::Prompt::history().value(0).text));
-    RefreshSheetChoosers(m_main.get());
+    const QString error =
+        testing::openWorkbench(m_main, QStringLiteral("DRIVER=SQLite3;Database=%1")
+                                           .arg(m_dir.filePath(QStringLiteral("export.db"))));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     load("SELECT * FROM t ORDER BY id");
     kvn::Prompt::clearHistory();
 }
 
 void tst_ExportCommands::cleanup()
 {
-    for (int n = 1; n <= dataSources().count(); ++n) {
-        if (!dataSources().entry(n).Free)
-            dataSources().release(n);
-    }
-    m_main->Quitting = true;
-    m_main.reset();
+    testing::closeWorkbench(m_main);
     kvn::Prompt::setBackend(nullptr);
 }
 

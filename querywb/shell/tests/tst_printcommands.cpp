@@ -9,6 +9,7 @@
 #include "mconexiones.h"
 #include "printing.h"
 #include "tavolosettings.h"
+#include "workbenchfixture.h"
 
 #include "connection.h"
 #include "dberror.h"
@@ -35,28 +36,6 @@
 using namespace tavolo;
 
 namespace {
-
-// 150 rows "item-1" … "item-150": several pages, so a page range shows.
-bool fillTable(const QString &connectString, QString *error)
-{
-    DbAccess::Connection c;
-    if (!c.Open(connectString)) {
-        *error = c.lastError().Description();
-        return false;
-    }
-    for (const char *sql :
-         {"DROP TABLE IF EXISTS t", "CREATE TABLE t (id INTEGER, name VARCHAR(20))",
-          "INSERT INTO t SELECT i, 'item-' || i FROM "
-          "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
-          "SELECT i FROM n) AS s"}) {
-        c.Execute(QString::fromLatin1(sql));
-        if (c.lastError().isError()) {
-            *error = c.lastError().Description();
-            return false;
-        }
-    }
-    return true;
-}
 
 QString runTool(const QString &tool, const QStringList &arguments)
 {
@@ -153,19 +132,15 @@ private:
 void tst_PrintCommands::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // The driver manager reads ODBCINI from its first call on: set before anything else.
-    const QString ini = m_dir.filePath(QStringLiteral("odbc.ini"));
-    qputenv("ODBCINI", QFile::encodeName(ini));
-    qputenv("TAVOLO_HOME", QFile::encodeName(m_dir.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache"))));
-    const QString database = m_dir.filePath(QStringLiteral("print.db"));
-    QString error;
-    QVERIFY2(fillTable(QStringLiteral("DRIVER=SQLite3;Database=") + database, &error),
-             qPrintable(error));
-    QFile file(ini);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(
-        QStringLiteral("[TstPrint]\nDriver=SQLite3\nDatabase=%1\n\n").arg(database).toUtf8());
+    testing::useFolder(m_dir.path());
+    // 150 rows "item-1" ... "item-150": several pages, so a page range shows.
+    const QString error = testing::runStatements(
+        QStringLiteral("DRIVER=SQLite3;Database=") + m_dir.filePath(QStringLiteral("print.db")),
+        {"CREATE TABLE t (id INTEGER, name VARCHAR(20))",
+         "INSERT INTO t SELECT i, 'item-' || i FROM "
+         "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+         "SELECT i FROM n) AS s"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     m_poppler = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
                 !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
 }
@@ -174,16 +149,11 @@ void tst_PrintCommands::init()
 {
     if (QByteArray(QTest::currentTestFunction()) == "numericValue")
         return;
-    settings() = Settings();
     m_prompts = kvn::Prompt::useScripted();
-    kvn::Prompt::clearHistory();
-    readStartupSettings(settings());
-    m_main = std::make_unique<FrmMain>();
-    m_main->show();
-    m_main->load();
-    QVERIFY2(NewConection(m_main.get(), QStringLiteral("TstPrint"), 1, {}, {}, {}, {}),
-             qPrintable(kvn::Prompt::history().value(0).text));
-    RefreshSheetChoosers(m_main.get());
+    const QString error =
+        testing::openWorkbench(m_main, QStringLiteral("DRIVER=SQLite3;Database=") +
+                                           m_dir.filePath(QStringLiteral("print.db")));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     m_main->activeSheet()->setSqlText(QStringLiteral("SELECT id, name FROM t ORDER BY id"));
     QVERIFY(m_main->EjecutaQuery());
     QCOMPARE(grid()->DataRowCnt(), 150);
@@ -192,14 +162,7 @@ void tst_PrintCommands::init()
 
 void tst_PrintCommands::cleanup()
 {
-    if (!m_main)
-        return;
-    for (int n = 1; n <= dataSources().count(); ++n) {
-        if (!dataSources().entry(n).Free)
-            dataSources().release(n);
-    }
-    m_main->Quitting = true;
-    m_main.reset();
+    testing::closeWorkbench(m_main);
 }
 
 void tst_PrintCommands::numericValue_data()

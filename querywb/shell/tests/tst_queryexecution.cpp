@@ -6,6 +6,7 @@
 #include "gridmodel.h"
 #include "mconexiones.h"
 #include "tavolosettings.h"
+#include "workbenchfixture.h"
 
 #include "connection.h"
 #include "dberror.h"
@@ -33,44 +34,14 @@ QString pgConnect()
 }
 
 // The same rows on every backend: 150 of them, odd ids with an empty note, even ids with NULL.
-bool fillTable(const QString &connectString, QString *error)
+QString fillTable(const QString &connectString)
 {
-    DbAccess::Connection c;
-    if (!c.Open(connectString)) {
-        *error = c.lastError().Description();
-        return false;
-    }
-    for (const char *sql :
-         {"DROP TABLE IF EXISTS t", "CREATE TABLE t (id INTEGER, name VARCHAR(20), note TEXT)",
-          "INSERT INTO t SELECT i, 'n' || i, CASE WHEN i % 2 = 0 THEN NULL ELSE '' END FROM "
-          "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
-          "SELECT i FROM n) AS s"}) {
-        c.Execute(QString::fromLatin1(sql));
-        if (c.lastError().isError()) {
-            *error = c.lastError().Description();
-            return false;
-        }
-    }
-    return true;
-}
-
-// A data-source section for odbc.ini from a connection string ("DRIVER={x};Key=value;...").
-QString dataSourceSection(const QString &name, const QString &connectString)
-{
-    QString section = QLatin1Char('[') + name + QLatin1String("]\n");
-    for (const QString &pair : connectString.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        QString key = pair.left(eq).trimmed();
-        QString value = pair.mid(eq + 1).trimmed();
-        if (key.compare(QLatin1String("DRIVER"), Qt::CaseInsensitive) == 0) {
-            key = QStringLiteral("Driver");
-            value.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-        } else if (key.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0) {
-            key = QStringLiteral("Username"); // the name psqlODBC reads in a data source
-        }
-        section += key + QLatin1Char('=') + value + QLatin1Char('\n');
-    }
-    return section + QLatin1Char('\n');
+    return testing::runStatements(
+        connectString,
+        {"DROP TABLE IF EXISTS t", "CREATE TABLE t (id INTEGER, name VARCHAR(20), note TEXT)",
+         "INSERT INTO t SELECT i, 'n' || i, CASE WHEN i % 2 = 0 THEN NULL ELSE '' END FROM "
+         "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+         "SELECT i FROM n) AS s"});
 }
 
 // Rows enough that loading them takes far longer than a stop needs.
@@ -131,23 +102,17 @@ void tst_QueryExecution::initTestCase_data()
 void tst_QueryExecution::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // The driver manager reads ODBCINI from its first call on: set before anything else.
-    const QString ini = m_dir.filePath(QStringLiteral("odbc.ini"));
-    qputenv("ODBCINI", QFile::encodeName(ini));
-    qputenv("TAVOLO_HOME", QFile::encodeName(m_dir.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache"))));
+    testing::useFolder(m_dir.path());
     const QString sqlite =
         QStringLiteral("DRIVER=SQLite3;Database=%1").arg(m_dir.filePath(QStringLiteral("run.db")));
-    QString sections = dataSourceSection(QStringLiteral("TstSqlite"), sqlite);
-    QString error;
-    QVERIFY2(fillTable(sqlite, &error), qPrintable(error));
+    QString error = fillTable(sqlite);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(testing::addDataSource(m_dir.path(), QStringLiteral("TstSqlite"), sqlite));
     if (!pgConnect().isEmpty()) {
-        QVERIFY2(fillTable(pgConnect(), &error), qPrintable(error));
-        sections += dataSourceSection(QStringLiteral("TstPg"), pgConnect());
+        error = fillTable(pgConnect());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(testing::addDataSource(m_dir.path(), QStringLiteral("TstPg"), pgConnect()));
     }
-    QFile file(ini);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(sections.toUtf8());
 }
 
 void tst_QueryExecution::init()
@@ -164,28 +129,14 @@ void tst_QueryExecution::init()
         m_connect = QStringLiteral("DRIVER=SQLite3;Database=%1")
                         .arg(m_dir.filePath(QStringLiteral("run.db")));
     }
-    settings() = Settings();
     m_prompts = kvn::Prompt::useScripted();
-    kvn::Prompt::clearHistory();
-    readStartupSettings(settings());
-    m_main = std::make_unique<FrmMain>();
-    m_main->show();
-    m_main->load();
-    QVERIFY2(NewConection(m_main.get(), m_dataSource, 1, {}, {}, {}, {}),
-             qPrintable(kvn::Prompt::history().value(0).text));
-    RefreshSheetChoosers(m_main.get()); // as the connect dialog does after a connection
+    const QString error = testing::openWorkbench(m_main, m_dataSource);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void tst_QueryExecution::cleanup()
 {
-    if (!m_main)
-        return; // skipped in init()
-    for (int n = 1; n <= dataSources().count(); ++n) {
-        if (!dataSources().entry(n).Free)
-            dataSources().release(n);
-    }
-    m_main->Quitting = true;
-    m_main.reset();
+    testing::closeWorkbench(m_main);
 }
 
 void tst_QueryExecution::selects_data()

@@ -4,6 +4,7 @@
 #include "gridmodel.h"
 #include "mconexiones.h"
 #include "tavolosettings.h"
+#include "workbenchfixture.h"
 
 #include "connection.h"
 #include "dberror.h"
@@ -66,41 +67,29 @@ private:
 void tst_SheetCommands::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    qputenv("TAVOLO_HOME", QFile::encodeName(m_dir.path()));
-    DbAccess::Connection c;
-    QVERIFY(c.Open(QStringLiteral("DRIVER=SQLite3;Database=%1")
-                       .arg(m_dir.filePath(QStringLiteral("rows.db")))));
+    testing::useFolder(m_dir.path());
     // Names run backwards against the ids, so a sort by name reverses the rows.
-    for (const char *sql :
-         {"CREATE TABLE t (id INTEGER, name VARCHAR(20), note TEXT)",
-          "INSERT INTO t SELECT i, 'n' || (1000 - i), CASE WHEN i % 2 = 0 THEN NULL ELSE 'x' END "
-          "FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
-          "SELECT i FROM n)"}) {
-        c.Execute(QString::fromLatin1(sql));
-        QVERIFY2(!c.lastError().isError(), qPrintable(c.lastError().Description()));
-    }
+    const QString error = testing::runStatements(
+        QStringLiteral("DRIVER=SQLite3;Database=%1").arg(m_dir.filePath(QStringLiteral("rows.db"))),
+        {"CREATE TABLE t (id INTEGER, name VARCHAR(20), note TEXT)",
+         "INSERT INTO t SELECT i, 'n' || (1000 - i), CASE WHEN i % 2 = 0 THEN NULL ELSE 'x' END "
+         "FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+         "SELECT i FROM n)"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void tst_SheetCommands::init()
 {
-    settings() = Settings();
     m_prompts = kvn::Prompt::useScripted();
-    kvn::Prompt::clearHistory();
-    readStartupSettings(settings());
-    m_main = std::make_unique<FrmMain>();
-    m_main->show();
-    m_main->load();
-    QVERIFY(NewConection(
-        m_main.get(),
-        QStringLiteral("DRIVER=SQLite3;Database=%1").arg(m_dir.filePath(QStringLiteral("rows.db"))),
-        1, {}, {}, {}, {}));
-    RefreshSheetChoosers(m_main.get());
+    const QString error =
+        testing::openWorkbench(m_main, QStringLiteral("DRIVER=SQLite3;Database=%1")
+                                           .arg(m_dir.filePath(QStringLiteral("rows.db"))));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void tst_SheetCommands::cleanup()
 {
-    m_main->Quitting = true;
-    m_main.reset();
+    testing::closeWorkbench(m_main);
     QVERIFY2(m_prompts->errors().isEmpty(), qPrintable(m_prompts->errors().join(u'\n')));
     QCOMPARE(m_prompts->pendingAnswers(), 0);
 }
