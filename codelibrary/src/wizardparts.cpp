@@ -1,0 +1,54 @@
+#include "wizardparts.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace codelibrary {
+
+void WizardParts::setUpDialog(QDialog *dialog, const QString &name, const QString &caption)
+{
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(caption);
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+QWidget *WizardParts::header(QWidget *parent, const QString &title, const QString &line)
+{
+    auto *band = new QWidget(parent);
+    band->setAutoFillBackground(true);
+    QPalette white = band->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    band->setPalette(white);
+    auto *layout = new QVBoxLayout(band);
+    auto *heading = new QLabel(title, band);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    if (!line.isEmpty()) {
+        auto *text = new QLabel(line, band);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+    }
+    return band;
+}
+
+QLabel *WizardParts::selectionLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(QStringLiteral("None"), parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QString WizardParts::failure(const QString &first, const QStringList &causes)
+{
+    return (QStringList{first, QStringLiteral("This error is caused by either of the following."),
+                        QString(65, QLatin1Char('-'))} +
+            causes)
+        .join(QLatin1Char('\n'));
+}
+
+} // namespace codelibrary
