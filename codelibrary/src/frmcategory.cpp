@@ -24,14 +24,6 @@ namespace codelibrary {
 
 namespace {
 
-QPushButton *button(QWidget *parent, const char *name, const char *caption)
-{
-    auto *b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 const QStringList &renameOrDeleteCauses()
 {
     static const QStringList causes = {
@@ -73,11 +65,11 @@ FrmCategory::FrmCategory(QWidget *parent) : QDialog(parent)
 
     auto *options = new QGroupBox(QStringLiteral("Options"), this);
     auto *optionsLayout = new QHBoxLayout(options);
-    QPushButton *cmdNew = button(options, "cmdNew", "New");
-    QPushButton *cmdRename = button(options, "cmdRename", "Rename");
-    QPushButton *cmdRemove = button(options, "cmdRemove", "Remove");
-    QPushButton *lvRefresh = button(options, "lvRefresh", "Refresh");
-    QPushButton *close = button(options, "lvButtons_H4", "Close");
+    QPushButton *cmdNew = WizardParts::button(options, "cmdNew", "New");
+    QPushButton *cmdRename = WizardParts::button(options, "cmdRename", "Rename");
+    QPushButton *cmdRemove = WizardParts::button(options, "cmdRemove", "Remove");
+    QPushButton *lvRefresh = WizardParts::button(options, "lvRefresh", "Refresh");
+    QPushButton *close = WizardParts::button(options, "lvButtons_H4", "Close");
     for (QPushButton *b : {cmdNew, cmdRename, cmdRemove, lvRefresh, close})
         optionsLayout->addWidget(b);
     connect(cmdNew, &QPushButton::clicked, this, &FrmCategory::newCategory);

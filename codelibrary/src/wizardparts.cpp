@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace codelibrary {
@@ -49,6 +50,14 @@ QString WizardParts::failure(const QString &first, const QStringList &causes)
                         QString(65, QLatin1Char('-'))} +
             causes)
         .join(QLatin1Char('\n'));
+}
+
+QPushButton *WizardParts::button(QWidget *parent, const char *name, const char *caption)
+{
+    auto *b = new QPushButton(QString::fromLatin1(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
 }
 
 } // namespace codelibrary

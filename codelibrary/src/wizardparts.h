@@ -5,6 +5,7 @@
 
 class QDialog;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace codelibrary {
@@ -19,6 +20,8 @@ public:
     static QWidget *header(QWidget *parent, const QString &title, const QString &line);
     /** A label of a "Selected" frame, showing "None". */
     static QLabel *selectionLabel(QWidget *parent, const QString &name);
+    /** A push button named @p name that is never the dialog's default. */
+    static QPushButton *button(QWidget *parent, const char *name, const char *caption);
     /** The error box of a failed folder operation: @p first, the line on causes, a line of 65
      *  dashes, then @p causes, one per line. */
     static QString failure(const QString &first, const QStringList &causes);
