@@ -30,6 +30,7 @@ function(kvn_add_qtest name)
     add_executable(${name} ${ARG_SOURCES})
     kvn_target_defaults(${name})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBRARIES})
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/testsupport")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     add_test(NAME ${name} COMMAND ${name})
     set(env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 KVN_TESTDATA=${KVN_TESTDATA_DIR}

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "kvnexternaltools.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
@@ -26,6 +28,8 @@
 using tavolo::GridData;
 
 namespace {
+
+using kvn::testing::pythonWith;
 
 using Cell = std::optional<QString>; // nullopt: a NULL cell
 constexpr std::nullopt_t Null = std::nullopt;
@@ -208,23 +212,6 @@ void compareSheets(const QJsonArray &sheets, const GridData &g, int sheetRows, c
             QCOMPARE(actualRow(rows.at(r - first + 1).toArray(), g.columnCount()),
                      expectedRow(g, r, e));
     }
-}
-
-// A Python interpreter that can import @p module: the system one first, where Debian puts
-// its modules, then whatever the path gives.
-QString pythonWith(const QString &module)
-{
-    const QStringList candidates = {QStringLiteral("/usr/bin/python3"),
-                                    QStandardPaths::findExecutable(QStringLiteral("python3"))};
-    for (const QString &python : candidates) {
-        if (python.isEmpty() || !QFileInfo(python).isExecutable())
-            continue;
-        QProcess p;
-        p.start(python, {QStringLiteral("-c"), QStringLiteral("import ") + module});
-        if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return python;
-    }
-    return QString();
 }
 
 // Every sheet as {"name", "rows": [[number | text | null, ...], ...]}.

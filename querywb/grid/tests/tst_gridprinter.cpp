@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "kvnexternaltools.h"
+
 #include <vector>
 
 using tavolo::GridData;
@@ -21,6 +23,9 @@ using tavolo::GridPrinter;
 using tavolo::GridPrintSettings;
 
 namespace {
+
+using kvn::testing::pdfPages;
+using kvn::testing::runTool;
 
 // A grid held in plain lists.
 class TableData : public GridData
@@ -93,26 +98,6 @@ void setUpPdfPrinter(QPrinter *printer, const QString &path,
     printer->setOutputFileName(path);
     printer->setPageSize(QPageSize(QPageSize::A4));
     printer->setPageOrientation(orientation);
-}
-
-QString runTool(const QString &tool, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The text of each page, as pdftotext -layout lays it out.
-QStringList pdfPages(const QString &path)
-{
-    QStringList pages =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
-            .split(u'\f');
-    if (!pages.isEmpty() && pages.constLast().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
 }
 
 // Row keys in the order they are printed.

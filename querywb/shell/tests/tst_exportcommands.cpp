@@ -9,6 +9,8 @@
 #include "tavolosettings.h"
 #include "workbenchfixture.h"
 
+#include "kvnexternaltools.h"
+
 #include "connection.h"
 #include "dberror.h"
 #include "kvnprompt.h"
@@ -37,6 +39,8 @@ using Format = FrmMain::ExportFormat;
 
 namespace {
 
+using kvn::testing::pythonWith;
+
 // Values that separated text must quote, a NULL, an empty text, numbers and non-ASCII text.
 const char *const SampleSql[] = {
     "DROP TABLE IF EXISTS t",
@@ -64,23 +68,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// A Python interpreter that can import @p module: the system one first, where Debian puts its
-// modules, then whatever the path gives.
-QString pythonWith(const QString &module)
-{
-    const QStringList candidates = {QStringLiteral("/usr/bin/python3"),
-                                    QStandardPaths::findExecutable(QStringLiteral("python3"))};
-    for (const QString &python : candidates) {
-        if (python.isEmpty() || !QFileInfo(python).isExecutable())
-            continue;
-        QProcess p;
-        p.start(python, {QStringLiteral("-c"), QStringLiteral("import ") + module});
-        if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return python;
-    }
-    return QString();
 }
 
 // Each reader prints the rows it finds as a JSON array of arrays; numbers as numbers, empty

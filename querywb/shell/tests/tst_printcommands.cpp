@@ -11,6 +11,8 @@
 #include "tavolosettings.h"
 #include "workbenchfixture.h"
 
+#include "kvnexternaltools.h"
+
 #include "connection.h"
 #include "dberror.h"
 #include "kvnprompt.h"
@@ -37,25 +39,8 @@ using namespace tavolo;
 
 namespace {
 
-QString runTool(const QString &tool, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The text of each page, as pdftotext -layout lays it out.
-QStringList pdfPages(const QString &path)
-{
-    QStringList pages =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
-            .split(u'\f');
-    if (!pages.isEmpty() && pages.constLast().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
+using kvn::testing::pdfPages;
+using kvn::testing::runTool;
 
 bool isLandscape(const QString &path)
 {
