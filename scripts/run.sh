@@ -26,11 +26,17 @@ fi
 shot=${HALVERA_SCREENSHOT:-$PWD/build/tavolo-screenshot.png}
 script=$(mktemp /tmp/tavolo-run.XXXXXX.ui)
 trap 'rm -f "$script"' EXIT
+# Connect to the sample data source from the connect dialog, run a query, show its rows.
 cat >"$script" <<STEPS
 wait-idle
-click cmdNuevo
+click cmdConectar
+click treConexiones/HalveraSample
+click cmdAccion_0
 wait-idle
+click cmdAccion_4
 set txtQuery SELECT c.name, o.ordered_at, o.shipped_at\nFROM customers c JOIN orders o ON o.customer_id = c.customer_id\nWHERE o.shipped_at IS NULL\nORDER BY o.ordered_at
+key txtQuery F5
+wait-idle
 wait 1000
 screenshot $shot
 STEPS

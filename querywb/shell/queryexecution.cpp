@@ -215,7 +215,7 @@ bool FrmMain::ShowResult(FrmQuery *sheet)
     }
     Grid *grid = sheet->grid();
     if (!m_xRecordset->Eof()) {
-        sheet->showPage(FrmQuery::PageResult);
+        sheet->selectTab(FrmQuery::PageResult);
         ResultLoader loader(m_xRecordset.get(), grid->gridModel());
         loader.buildColumns();
         for (const FieldInfoRow &row : loader.fieldInfo()) {

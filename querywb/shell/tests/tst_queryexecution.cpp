@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -163,6 +164,8 @@ void tst_QueryExecution::selects()
     QCOMPARE(grid->MaxRows(), rows == 0 ? 1 : rows);
     QCOMPARE(grid->MaxCols(), columns);
     QCOMPARE(sheet()->fieldList()->topLevelItemCount(), rows == 0 ? 0 : columns);
+    if (rows > 0) // the result tab is selected, not only its page shown
+        QCOMPARE(sheet()->findChild<QTabBar *>(QStringLiteral("TabQuery"))->currentIndex(), 1);
     if (rows >= 2 && columns == 3) {
         QCOMPARE(grid->GetText(3, 1), QString());              // an empty text
         QCOMPARE(grid->GetText(3, 2), QStringLiteral("NULL")); // a NULL
