@@ -31,6 +31,10 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    // Components that show web pages load the browser engine after the application exists; it
+    // needs OpenGL contexts shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
     // Listing needs no display; components may open windows.
     std::unique_ptr<QCoreApplication> app;
     if (options.list)

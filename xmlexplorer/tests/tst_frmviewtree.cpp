@@ -1,0 +1,369 @@
+#include "frmviewtree.h"
+#include "kvncodeeditor.h"
+#include "kvnitemroles.h"
+#include "kvnlanguageset.h"
+#include "kvnprompt.h"
+#include "previewpane.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+using namespace Qt::StringLiterals;
+using xmlexplorer::FrmViewTree;
+using xmlexplorer::PreviewPane;
+
+namespace {
+
+QStringList items(const QTreeView *view, const QModelIndex &parent = QModelIndex())
+{
+    QStringList lines;
+    const QAbstractItemModel *model = view->model();
+    if (!model)
+        return lines;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        lines << index.data(kvn::ItemKeyRole).toString() + u' ' + index.data().toString();
+        lines += items(view, index);
+    }
+    return lines;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList promptLog()
+{
+    QStringList lines;
+    for (const kvn::PromptRecord &record : kvn::Prompt::history())
+        lines << record.icon + u'|' + record.caption + u'|' + record.text.section(u'\n', 0, 0);
+    return lines;
+}
+
+void answerWith(const QStringList &answers)
+{
+    kvn::ScriptedPromptBackend *backend = kvn::Prompt::scripted();
+    backend->clearAnswers();
+    for (const QString &answer : answers)
+        backend->queueAnswer(answer);
+    kvn::Prompt::clearHistory();
+}
+
+/** A window on a copy of a small document in a folder of its own. */
+struct Session
+{
+    Session(const QByteArray &xml = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
+                                    "<books n=\"2\">\n  <book>\xA4 10</book>\n</books>\n"_ba)
+        : window(languages())
+    {
+        path = dir.filePath(u"books.xml"_s);
+        write(path, xml);
+        window.loadFile(path);
+        window.show();
+        tree = window.findChild<QTreeView *>(u"TreeView"_s);
+        code = window.findChild<kvn::CodeEditor *>(u"txtCode"_s);
+        web = window.findChild<PreviewPane *>(u"web1"_s);
+        tabs = window.findChild<QTabBar *>(u"tabMain"_s);
+        label = window.findChild<QLabel *>(u"lblFile"_s);
+        views = window.findChild<QStackedWidget *>();
+    }
+    static void write(const QString &file, const QByteArray &bytes)
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    static kvn::LanguageSet *languages()
+    {
+        static kvn::LanguageSet set(kvn::LanguageSet::Variant::XmlExplorer);
+        static const bool loaded = set.Load(QStringLiteral(KVN_SAMPLE_LANGUAGES "/"));
+        Q_UNUSED(loaded);
+        return &set;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    FrmViewTree window;
+    QTreeView *tree = nullptr;
+    kvn::CodeEditor *code = nullptr;
+    PreviewPane *web = nullptr;
+    QTabBar *tabs = nullptr;
+    QLabel *label = nullptr;
+    QStackedWidget *views = nullptr;
+};
+
+const QStringList BookItems{u"k0 books"_s, u"k1 n=2"_s, u"k2 book"_s, u"k3 \u20ac 10"_s};
+
+} // namespace
+
+class TestFrmViewTree : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void opensFileInThreeViews();
+    void tabsBringTheirViewToFront_data();
+    void tabsBringTheirViewToFront();
+    void previewLoadsWhenShown();
+    void unreadableFileOpensEmpty();
+    void savesEditedSourceAndRebuildsTree();
+    void savingBrokenXmlKeepsTree();
+    void failedSaveKeepsText();
+    void largeSourceWaitsForItsTab();
+    void openFileShowsChosenFile();
+    void cancelledOpenChangesNothing();
+    void foldersSwapImages();
+    void closesOnlyThroughExit();
+};
+
+void TestFrmViewTree::initTestCase()
+{
+    kvn::Prompt::useScripted();
+}
+
+void TestFrmViewTree::init()
+{
+    answerWith({});
+}
+
+void TestFrmViewTree::opensFileInThreeViews()
+{
+    Session s;
+    QCOMPARE(s.window.windowTitle(), u"XML Tree Viewer"_s);
+    QVERIFY(!(s.window.windowFlags() & Qt::WindowCloseButtonHint));
+    QCOMPARE(s.window.fileName(), s.path);
+    QCOMPARE(s.label->text(), s.path);
+    QCOMPARE(items(s.tree), BookItems);
+    QCOMPARE(s.tree->model()->index(0, 0).data(kvn::ItemTagRole).toString(), u"root"_s);
+    QCOMPARE(s.code->Text(), u"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
+                             "<books n=\"2\">\n  <book>\u20ac 10</book>\n</books>\n"_s);
+    QCOMPARE(s.code->Language(), u"XML"_s);
+    QCOMPARE(s.web->url(), QUrl::fromLocalFile(s.path));
+    QVERIFY(s.web->loadedUrl().isEmpty()); // the browser waits for its tab
+    QCOMPARE(s.views->currentWidget(), s.tree);
+
+    const QStringList captions{u"TreeView"_s, u"Preview"_s, u"Source"_s};
+    const QStringList tips{u"Graphical View"_s, u"Preview in Browser"_s, u"XML Source Code"_s};
+    QCOMPARE(s.tabs->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(s.tabs->tabText(i), captions.at(i));
+        QCOMPARE(s.tabs->tabToolTip(i), tips.at(i));
+    }
+    QVERIFY(s.window.findChild<QPushButton *>(u"cmd_0"_s));
+
+    // A host may name the file by its address.
+    FrmViewTree byAddress(Session::languages());
+    byAddress.loadFile(QUrl::fromLocalFile(s.path).toString());
+    QCOMPARE(byAddress.fileName(), s.path);
+    QCOMPARE(items(byAddress.findChild<QTreeView *>(u"TreeView"_s)), BookItems);
+}
+
+void TestFrmViewTree::tabsBringTheirViewToFront_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("view");
+    QTest::newRow("TreeView") << 0 << u"TreeView"_s;
+    QTest::newRow("Preview") << 1 << u"web1"_s;
+    QTest::newRow("Source") << 2 << u"txtCode"_s;
+}
+
+void TestFrmViewTree::tabsBringTheirViewToFront()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, view);
+
+    Session s;
+    s.tabs->setCurrentIndex((tab + 1) % 3);
+    s.tabs->setCurrentIndex(tab);
+    QCOMPARE(s.views->currentWidget()->objectName(), view);
+}
+
+void TestFrmViewTree::previewLoadsWhenShown()
+{
+    if (!PreviewPane::isAvailable())
+        QSKIP("the browser engine cannot start here (root without QTWEBENGINE_DISABLE_SANDBOX)");
+    Session s;
+    QSignalSpy finished(s.web, &PreviewPane::loadFinished);
+    s.tabs->setCurrentIndex(1);
+    QCOMPARE(s.web->loadedUrl(), QUrl::fromLocalFile(s.path));
+    if (!finished.wait(30000))
+        QSKIP("the browser engine did not finish a page here");
+    QCOMPARE(finished.first().first().toBool(), true);
+}
+
+void TestFrmViewTree::unreadableFileOpensEmpty()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(u"missing.xml"_s);
+    FrmViewTree window(Session::languages());
+    window.loadFile(missing);
+    window.show();
+    auto *label = window.findChild<QLabel *>(u"lblFile"_s);
+    QVERIFY2(label->text().startsWith(missing + u" cannot be read: "_s), qPrintable(label->text()));
+    QVERIFY(items(window.findChild<QTreeView *>(u"TreeView"_s)).isEmpty());
+    QVERIFY(window.findChild<kvn::CodeEditor *>(u"txtCode"_s)->Text().isEmpty());
+    QVERIFY(window.findChild<PreviewPane *>(u"web1"_s)->url().isEmpty());
+    QVERIFY(promptLog().isEmpty());
+}
+
+void TestFrmViewTree::savesEditedSourceAndRebuildsTree()
+{
+    Session s;
+    const QByteArray original = readAll(s.path);
+    s.window.saveFileCommand();
+    QCOMPARE(readAll(s.path), original); // unedited: the same bytes, ISO-8859-15 kept
+
+    s.code->setText(
+        u"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<shelf><b>\u00e9</b></shelf>\n"_s);
+    s.window.saveFileCommand();
+    QCOMPARE(readAll(s.path),
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<shelf><b>\xE9</b></shelf>\n"_ba);
+    QCOMPARE(items(s.tree), QStringList({u"k0 shelf"_s, u"k1 b"_s, u"k2 \u00e9"_s}));
+    QVERIFY(promptLog().isEmpty());
+}
+
+void TestFrmViewTree::savingBrokenXmlKeepsTree()
+{
+    Session s;
+    s.code->setText(u"<books><book></books>"_s);
+    s.window.saveFileCommand();
+    QCOMPARE(readAll(s.path), "<books><book></books>"_ba);
+    QCOMPARE(items(s.tree), BookItems);
+    QCOMPARE(s.web->url(), QUrl::fromLocalFile(s.path));
+    QVERIFY(promptLog().isEmpty());
+}
+
+void TestFrmViewTree::failedSaveKeepsText()
+{
+    Session s;
+    const QString edited = u"<edited/>"_s;
+    s.code->setText(edited);
+    QVERIFY(QDir(s.dir.path()).removeRecursively()); // the folder is gone: nothing can be written
+    s.window.saveFileCommand();
+    QCOMPARE(promptLog().size(), 1);
+    QVERIFY2(promptLog().first().startsWith(u"critical|XML Tree Viewer|"_s + s.path +
+                                            u" could not be saved"_s),
+             qPrintable(promptLog().first()));
+    QCOMPARE(s.code->Text(), edited);
+    QCOMPARE(items(s.tree), BookItems);
+}
+
+void TestFrmViewTree::largeSourceWaitsForItsTab()
+{
+    QByteArray xml = "<r>\n";
+    while (xml.size() <= FrmViewTree::DeferredSourceSize)
+        xml += "<i>some text</i>\n";
+    xml += "</r>\n";
+    Session s(xml);
+    QVERIFY(s.code->Text().isEmpty());
+    QCOMPARE(s.tree->model()->index(0, 0).data().toString(), u"r"_s);
+
+    // Saving before the source was ever shown must not write the empty view over the file.
+    s.window.saveFileCommand();
+    QCOMPARE(readAll(s.path), xml);
+
+    s.tabs->setCurrentIndex(2);
+    QCOMPARE(s.code->Text().size(), xml.size());
+    s.window.saveFileCommand();
+    QCOMPARE(readAll(s.path), xml);
+}
+
+void TestFrmViewTree::openFileShowsChosenFile()
+{
+    Session s;
+    // Named .html on purpose: the source view keeps the colouring of the first file.
+    const QString other = s.dir.filePath(u"other.html"_s);
+    Session::write(other, "<list><x a=\"1\"/></list>"_ba);
+    answerWith({other});
+    s.window.openFileCommand();
+
+    QCOMPARE(promptLog(), QStringList{u"open|Open XML file|XML files (*.xml)|*.xml"_s});
+    QCOMPARE(kvn::Prompt::history().first().kind, kvn::PromptRecord::Kind::OpenFile);
+    QCOMPARE(s.window.fileName(), other);
+    QCOMPARE(s.label->text(), other);
+    QCOMPARE(items(s.tree), QStringList({u"k0 list"_s, u"k1 x"_s, u"k2 a=1"_s}));
+    QCOMPARE(s.code->Text(), u"<list><x a=\"1\"/></list>"_s);
+    QCOMPARE(s.code->Language(), u"XML"_s);
+    QCOMPARE(s.web->url(), QUrl::fromLocalFile(other));
+
+    // A chosen file that does not parse: source and browser show it, the tree stays.
+    const QString broken = s.dir.filePath(u"broken.xml"_s);
+    Session::write(broken, "<a>"_ba);
+    answerWith({broken});
+    s.window.openFileCommand();
+    QCOMPARE(s.code->Text(), u"<a>"_s);
+    QCOMPARE(items(s.tree), QStringList({u"k0 list"_s, u"k1 x"_s, u"k2 a=1"_s}));
+    QCOMPARE(s.window.fileName(), broken);
+}
+
+void TestFrmViewTree::cancelledOpenChangesNothing()
+{
+    Session s;
+    const QString text = s.code->Text();
+    answerWith({u"Cancel"_s});
+    s.window.openFileCommand();
+    QCOMPARE(promptLog().size(), 1);
+    QCOMPARE(s.window.fileName(), s.path);
+    QCOMPARE(s.label->text(), s.path);
+    QCOMPARE(s.code->Text(), text);
+    QCOMPARE(items(s.tree), BookItems);
+    QCOMPARE(s.web->url(), QUrl::fromLocalFile(s.path));
+    // The tree still answers expand and collapse after its document was released.
+    const QModelIndex root = s.tree->model()->index(0, 0);
+    s.tree->collapse(root);
+    QCOMPARE(root.data(kvn::ItemImageRole).toInt(), 1);
+}
+
+void TestFrmViewTree::foldersSwapImages()
+{
+    Session s;
+    const QModelIndex root = s.tree->model()->index(0, 0);
+    const QModelIndex book = s.tree->model()->index(1, 0, root);
+    QCOMPARE(book.data(kvn::ItemImageRole).toInt(), 2);
+    s.tree->collapse(book);
+    QCOMPARE(book.data(kvn::ItemImageRole).toInt(), 1);
+    QVERIFY(!book.data(Qt::DecorationRole).value<QIcon>().isNull());
+    s.tree->expand(book);
+    QCOMPARE(book.data(kvn::ItemImageRole).toInt(), 2);
+    const QModelIndex text = s.tree->model()->index(0, 0, book);
+    s.tree->expand(text);
+    QCOMPARE(text.data(kvn::ItemImageRole).toInt(), 3); // a leaf keeps its image
+}
+
+void TestFrmViewTree::closesOnlyThroughExit()
+{
+    Session s;
+    s.window.close();
+    QVERIFY(s.window.isVisible());
+    QTest::keyClick(&s.window, Qt::Key_Escape);
+    QVERIFY(s.window.isVisible());
+
+    s.window.findChild<QPushButton *>(u"cmd_0"_s)->click();
+    QVERIFY(!s.window.isVisible());
+    QCOMPARE(s.window.result(), int(QDialog::Accepted));
+    QVERIFY(!s.tree->model()); // the items go with the window
+}
+
+int main(int argc, char **argv)
+{
+    // As a host that shows web pages must.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestFrmViewTree test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_frmviewtree.moc"

@@ -1,0 +1,300 @@
+#include "kvnitemroles.h"
+#include "xmltree.h"
+#include "xmltreemodel.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+using xmlexplorer::XMLTree;
+using xmlexplorer::XmlTreeModel;
+
+namespace {
+
+// One line per item, in document order: "depth|key|text|tag|image|state".
+void dump(const QTreeView &view, const QModelIndex &parent, int depth, QStringList *lines)
+{
+    const QAbstractItemModel *model = view.model();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        QCOMPARE(model->parent(index), parent);
+        const QString tag = index.data(kvn::ItemTagRole).toString();
+        const QString state = tag == "Attribute"_L1    ? u"-"_s
+                              : view.isExpanded(index) ? u"expanded"_s
+                                                       : u"collapsed"_s;
+        lines->append(u"%1|%2|%3|%4|%5|%6"_s.arg(depth).arg(
+            index.data(kvn::ItemKeyRole).toString(), index.data(Qt::DisplayRole).toString(), tag,
+            index.data(kvn::ItemImageRole).toString(), state));
+        dump(view, index, depth + 1, lines);
+    }
+}
+
+QStringList dump(const QTreeView &view)
+{
+    QStringList lines;
+    if (view.model())
+        dump(view, QModelIndex(), 1, &lines);
+    return lines;
+}
+
+class Fixture
+{
+public:
+    QString write(const QByteArray &content, const QString &name = u"doc.xml"_s)
+    {
+        QFile file(m_dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(content);
+        return file.fileName();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(FIXTURES "/") + QLatin1String(name);
+}
+
+} // namespace
+
+class TestXmlTree : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void buildsItems_data();
+    void buildsItems();
+    void failedParseKeepsItems();
+    void closeKeepsItems();
+    void refusesEntityAttacks_data();
+    void refusesEntityAttacks();
+    void wideElementStaysBrowsable();
+    void textsSurviveBlockBoundaries();
+};
+
+void TestXmlTree::buildsItems_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("document element without attributes")
+        << "<a><b/></a>"_ba
+        << QStringList{u"1|k0|a|root|2|expanded"_s, u"2|k1|b|Node|3|collapsed"_s};
+    QTest::newRow("two attributes come before the first child")
+        << "<a x=\"1\" y=\"two\"><b/></a>"_ba
+        << QStringList{u"1|k0|a|root|2|expanded"_s, u"2|k1|x=1|Attribute|4|-"_s,
+                       u"2|k2|y=two|Attribute|4|-"_s, u"2|k3|b|Node|3|collapsed"_s};
+    QTest::newRow("counter runs on through nested attributes")
+        << "<a><b k=\"v\"><c/></b><d/></a>"_ba
+        << QStringList{u"1|k0|a|root|2|expanded"_s, u"2|k1|b|Folder|2|expanded"_s,
+                       u"3|k2|k=v|Attribute|4|-"_s, u"3|k3|c|Node|3|collapsed"_s,
+                       u"2|k4|d|Node|3|collapsed"_s};
+    QTest::newRow("text-only element is a folder with one leaf")
+        << "<a><t>hello</t></a>"_ba
+        << QStringList{u"1|k0|a|root|2|expanded"_s, u"2|k1|t|Folder|2|expanded"_s,
+                       u"3|k2|hello|Node|3|collapsed"_s};
+    QTest::newRow("empty elements are leaves")
+        << "<a><e/><f></f><g z=\"1\"/></a>"_ba
+        << QStringList{u"1|k0|a|root|2|expanded"_s, u"2|k1|e|Node|3|collapsed"_s,
+                       u"2|k2|f|Node|3|collapsed"_s, u"2|k3|g|Node|3|collapsed"_s,
+                       u"3|k4|z=1|Attribute|4|-"_s};
+    QTest::newRow("childless document element is a leaf, not root")
+        << "<a x=\"1\"/>"_ba
+        << QStringList{u"1|k0|a|Node|3|collapsed"_s, u"2|k1|x=1|Attribute|4|-"_s};
+    QTest::newRow("white space between elements is no node")
+        << "<?xml version=\"1.0\"?>\n<a>\n  <b>   </b>\n  <c> x </c>\n</a>\n"_ba
+        << QStringList{u"1|k0|a|root|2|expanded"_s, u"2|k1|b|Node|3|collapsed"_s,
+                       u"2|k2|c|Folder|2|expanded"_s, u"3|k3| x |Node|3|collapsed"_s};
+    QTest::newRow("mixed content keeps its words")
+        << "<p>one <b>two</b> three</p>"_ba
+        << QStringList{u"1|k0|p|root|2|expanded"_s, u"2|k1|one |Node|3|collapsed"_s,
+                       u"2|k2|b|Folder|2|expanded"_s, u"3|k3|two|Node|3|collapsed"_s,
+                       u"2|k4| three|Node|3|collapsed"_s};
+    QTest::newRow("comment, CDATA and instruction inside; prolog and epilog not shown")
+        << "<?xml version=\"1.0\"?><!DOCTYPE a><!-- before --><?pre x?>"
+           "<a><!-- note --><![CDATA[<raw> & ]]><?app do it?></a><!-- after -->"_ba
+        << QStringList{u"1|k0|a|root|2|expanded"_s, u"2|k1| note |Node|3|collapsed"_s,
+                       u"2|k2|<raw> & |Node|3|collapsed"_s, u"2|k3|do it|Node|3|collapsed"_s};
+    QTest::newRow("namespaces: prefixed names, declarations as attributes")
+        << "<r:doc xmlns:r=\"urn:r\" xmlns=\"urn:d\" r:id=\"7\">"
+           "<item xml:lang=\"en\"/><r:x><y xmlns=\"\"/></r:x></r:doc>"_ba
+        << QStringList{u"1|k0|r:doc|root|2|expanded"_s,     u"2|k1|xmlns:r=urn:r|Attribute|4|-"_s,
+                       u"2|k2|xmlns=urn:d|Attribute|4|-"_s, u"2|k3|r:id=7|Attribute|4|-"_s,
+                       u"2|k4|item|Node|3|collapsed"_s,     u"3|k5|xml:lang=en|Attribute|4|-"_s,
+                       u"2|k6|r:x|Folder|2|expanded"_s,     u"3|k7|y|Node|3|collapsed"_s,
+                       u"4|k8|xmlns=|Attribute|4|-"_s};
+    QTest::newRow("own entities stay references; predefined ones are replaced")
+        << "<!DOCTYPE a [<!ENTITY e \"val\">]><a t=\"&e;&amp;\">&e;&lt;</a>"_ba
+        << QStringList{u"1|k0|a|root|2|expanded"_s, u"2|k1|t=&e;&|Attribute|4|-"_s,
+                       u"2|k2|&e;|Node|3|collapsed"_s, u"2|k3|<|Node|3|collapsed"_s};
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << QByteArray("\xFF\xFE", 2) +
+               QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(u"<a>\u00e9t\u00e9</a>"))
+        << QStringList{u"1|k0|a|root|2|expanded"_s, u"2|k1|\u00e9t\u00e9|Node|3|collapsed"_s};
+}
+
+void TestXmlTree::buildsItems()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QStringList, items);
+
+    Fixture files;
+    const QString path = files.write(xml);
+    QTreeView view;
+    XMLTree tree;
+    tree.SetTreeView(&view);
+    QVERIFY2(tree.OpenXMLFile(path), qPrintable(tree.errorString()));
+    QCOMPARE(dump(view), items);
+
+    // The same file through its "file:///" address gives the same items.
+    XMLTree again;
+    again.SetTreeView(&view);
+    QVERIFY(again.OpenXMLFile(QUrl::fromLocalFile(path).toString()));
+    QCOMPARE(dump(view), items);
+}
+
+void TestXmlTree::failedParseKeepsItems()
+{
+    Fixture files;
+    QTreeView view;
+    XMLTree tree;
+    tree.SetTreeView(&view);
+    QVERIFY(tree.OpenXMLFile(files.write("<a><b/></a>"_ba, u"good.xml"_s)));
+    const QStringList before = dump(view);
+    const QAbstractItemModel *model = view.model();
+
+    for (const QByteArray &broken :
+         {"<a><b></a>"_ba, "<a>"_ba, ""_ba, "text"_ba, "<a/><b/>"_ba, "<a x='1' x='2'/>"_ba}) {
+        QVERIFY2(!tree.OpenXMLFile(files.write(broken, u"broken.xml"_s)), broken.constData());
+        QVERIFY(!tree.errorString().isEmpty());
+        QCOMPARE(view.model(), model);
+        QCOMPARE(dump(view), before);
+    }
+    QVERIFY(!tree.OpenXMLFile(files.write("<a/>"_ba, u"gone.xml"_s) + u".missing"_s));
+    QCOMPARE(dump(view), before);
+}
+
+void TestXmlTree::closeKeepsItems()
+{
+    Fixture files;
+    QTreeView view;
+    {
+        XMLTree tree;
+        tree.SetTreeView(&view);
+        QVERIFY(tree.OpenXMLFile(files.write("<a><b>t</b></a>"_ba)));
+        tree.CloseXMLFile();
+        QVERIFY(!tree.hasDocument());
+    }
+    // The items outlive both the document's release and the instance.
+    QCOMPARE(dump(view), QStringList({u"1|k0|a|root|2|expanded"_s, u"2|k1|b|Folder|2|expanded"_s,
+                                      u"3|k2|t|Node|3|collapsed"_s}));
+}
+
+void TestXmlTree::refusesEntityAttacks_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("billion laughs") << fixture("billion_laughs.xml");
+    QTest::newRow("external general entity") << fixture("external_general_entity.xml");
+    QTest::newRow("external parameter entity") << fixture("external_parameter_entity.xml");
+    QTest::newRow("external DTD") << fixture("external_dtd_default_attribute.xml");
+}
+
+void TestXmlTree::refusesEntityAttacks()
+{
+    QFETCH(QString, path);
+
+    QTreeView view;
+    XMLTree tree;
+    tree.SetTreeView(&view);
+    QElapsedTimer clock;
+    clock.start();
+    // Either the parser refuses the file or the entities stay unexpanded references; nothing is
+    // read from disk beyond the file itself, and nothing runs away.
+    if (tree.OpenXMLFile(path)) {
+        const QStringList items = dump(view);
+        QVERIFY2(items.size() < 10, qPrintable(items.join(u'\n')));
+        for (const QString &item : items) {
+            QVERIFY2(!item.contains(u"SECRET"_s), qPrintable(item));
+            QVERIFY2(item.size() < 100, qPrintable(item.left(200)));
+        }
+    } else {
+        QVERIFY(!tree.errorString().isEmpty());
+    }
+    QVERIFY(clock.elapsed() < 5000);
+}
+
+void TestXmlTree::wideElementStaysBrowsable()
+{
+    // More children than a view can lay out expanded at once: the element starts closed, its
+    // items are still all there with their keys.
+    constexpr int Children = XMLTree::ExpandedRowBudget + 1000;
+    QByteArray xml = "<list n=\"1\">";
+    for (int i = 0; i < Children; ++i)
+        xml += "<i>" + QByteArray::number(i) + "</i>";
+    xml += "</list>";
+    Fixture files;
+    QTreeView view;
+    XMLTree tree;
+    tree.SetTreeView(&view);
+    QVERIFY(tree.OpenXMLFile(files.write(xml)));
+
+    auto *model = qobject_cast<XmlTreeModel *>(view.model());
+    QVERIFY(model);
+    const QModelIndex root = model->index(0, 0);
+    QCOMPARE(model->rowCount(root), Children + 1);
+    QVERIFY(!view.isExpanded(root));
+    QCOMPARE(root.data(kvn::ItemImageRole).toInt(), int(XmlTreeModel::ClosedFolder));
+    QCOMPARE(model->itemCount(), 2 + 2 * qint64(Children));
+
+    // Each <i> takes two keys (itself and its text) after "list" (k0) and its attribute (k1).
+    const QModelIndex last = model->index(Children, 0, root);
+    QCOMPARE(last.data(kvn::ItemKeyRole).toString(), u"k%1"_s.arg(2 + 2 * (Children - 1)));
+    QCOMPARE(model->parent(model->index(0, 0, last)), last);
+    QCOMPARE(model->index(0, 0, last).data().toString(), QString::number(Children - 1));
+
+    view.expand(root);
+    QCOMPARE(root.data(kvn::ItemImageRole).toInt(), int(XmlTreeModel::OpenFolder));
+    view.collapse(root);
+    QCOMPARE(root.data(kvn::ItemImageRole).toInt(), int(XmlTreeModel::ClosedFolder));
+}
+
+void TestXmlTree::textsSurviveBlockBoundaries()
+{
+    // Texts are kept in blocks of 16 MB; a text that reaches the end of a block moves to the
+    // next one whole, also when the parser hands it over in several pieces.
+    auto textFor = [](int n) {
+        return (QByteArray::number(n) + ',').repeated(40000 + (n * 7919) % 20000);
+    };
+    QByteArray xml = "<r>";
+    int count = 0;
+    for (; xml.size() < 17 * 1024 * 1024; ++count)
+        xml += "<t a=\"" + QByteArray::number(count) + "\">" + textFor(count) + "</t>\n  ";
+    xml += "</r>";
+    Fixture files;
+    QTreeView view;
+    XMLTree tree;
+    tree.SetTreeView(&view);
+    QVERIFY(tree.OpenXMLFile(files.write(xml)));
+
+    const QAbstractItemModel *model = view.model();
+    const QModelIndex root = model->index(0, 0);
+    QCOMPARE(model->rowCount(root), count);
+    for (int n = 0; n < count; ++n) {
+        const QModelIndex element = model->index(n, 0, root);
+        QCOMPARE(model->index(0, 0, element).data().toString(), u"a=%1"_s.arg(n));
+        // A view shows the first 4096 characters of a long text.
+        const QString text = model->index(1, 0, element).data().toString();
+        QCOMPARE(text, QString::fromLatin1(textFor(n).left(4096)) + QChar(0x2026));
+    }
+}
+
+QTEST_MAIN(TestXmlTree)
+#include "tst_xmltree.moc"
