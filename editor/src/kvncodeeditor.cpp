@@ -212,6 +212,13 @@ void CodeEditor::setText(const QString &text)
     d->sci->setText(text);
 }
 
+void CodeEditor::loadText(const QString &text)
+{
+    d->sci->setText(text);
+    d->sci->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    d->sci->setModified(false);
+}
+
 QString CodeEditor::SelText() const
 {
     return d->sci->selectedText();
@@ -258,13 +265,11 @@ bool CodeEditor::OpenFile(const QString &path)
     TextFileFormat format;
     const QString text = decodeText(file.readAll(), &format);
     d->format = format;
-    d->sci->setText(text);
+    loadText(text);
     d->sci->setEolMode(text.contains(QLatin1String("\r\n")) ? QsciScintilla::EolWindows
                        : text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))
                            ? QsciScintilla::EolMac
                            : QsciScintilla::EolUnix);
-    d->sci->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    d->sci->setModified(false);
     d->error.clear();
     return true;
 }

@@ -91,6 +91,8 @@ public:
 
     QString Text() const;
     void setText(const QString &text);
+    /** Replaces the whole text as an opened file does: nothing to undo, not modified. */
+    void loadText(const QString &text);
     QString SelText() const;
     int SelStart() const;
     /** Puts the caret at @p start, with no selection. */

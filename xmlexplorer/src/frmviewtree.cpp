@@ -135,7 +135,7 @@ public:
             }
         }
         pendingSource = path;
-        txtCode->setText(QString());
+        txtCode->loadText(QString());
         if (info.size() <= FrmViewTree::DeferredSourceSize || views->currentWidget() == txtCode)
             return loadPendingSource(error);
         return true;
@@ -151,7 +151,7 @@ public:
                 *error = source.errorString();
             return false;
         }
-        txtCode->setText(source.takeText());
+        txtCode->loadText(source.takeText());
         txtCode->setSelStart(0);
         return true;
     }

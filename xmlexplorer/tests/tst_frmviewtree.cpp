@@ -151,6 +151,7 @@ void TestFrmViewTree::opensFileInThreeViews()
     QCOMPARE(s.code->Text(), u"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
                              "<books n=\"2\">\n  <book>\u20ac 10</book>\n</books>\n"_s);
     QCOMPARE(s.code->Language(), u"XML"_s);
+    QVERIFY(!s.code->CanUndo()); // undo right after opening never empties the view
     QCOMPARE(s.web->url(), QUrl::fromLocalFile(s.path));
     QVERIFY(s.web->loadedUrl().isEmpty()); // the browser waits for its tab
     QCOMPARE(s.views->currentWidget(), s.tree);
