@@ -1,0 +1,33 @@
+#include "cmediaembed.h"
+
+#include "frmplugin.h"
+
+using namespace Qt::StringLiterals;
+
+namespace mediaembed {
+
+cMediaEmbed::cMediaEmbed(QObject *parent)
+    : PluginObject(
+          {u"cMediaEmbed"_s, u"Quirra"_s,
+           u"Helps you to create embeded html tags for various media types easily (no "
+           "background knowledge needed)."_s,
+           versionText(PLUGIN_VERSION_MAJOR, PLUGIN_VERSION_MINOR, PLUGIN_VERSION_REVISION),
+           u"Halvera"_s},
+          generatorBuffer(), parent)
+{
+}
+
+cMediaEmbed::~cMediaEmbed() = default;
+
+kvn::TextBuffer &cMediaEmbed::generatorBuffer()
+{
+    static kvn::TextBuffer buffer;
+    return buffer;
+}
+
+std::unique_ptr<plugin::PluginDialog> cMediaEmbed::createDialog(kvn::TextBuffer &generator)
+{
+    return std::make_unique<FrmPlugin>(generator);
+}
+
+} // namespace mediaembed

@@ -1,0 +1,87 @@
+#include "plugintestsupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+plugintest::HostRun runHost(const QStringList &arguments)
+{
+    return plugintest::runHost(QStringLiteral(HALVERA_HOST), QStringLiteral(COMPONENT_FOLDER),
+                               QStringList{u"plugin.cMediaEmbed"_s} + arguments);
+}
+
+} // namespace
+
+class TestMediaEmbedHost : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void describesItself();
+    void scriptedRun_data();
+    void scriptedRun();
+};
+
+void TestMediaEmbedHost::describesItself()
+{
+    QStringList arguments;
+    for (const QString &member : {u"ClassId"_s, u"Caption"_s, u"Description"_s, u"Version"_s,
+                                  u"Autor"_s, u"ReturnString"_s, u"ErrNumber"_s})
+        arguments << u"--get"_s << member;
+    const plugintest::HostRun run = runHost(arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out, QByteArray("get ClassId = cMediaEmbed\n"
+                                 "get Caption = Quirra\n"
+                                 "get Description = Helps you to create embeded html tags for "
+                                 "various media types easily (no background knowledge needed).\n"
+                                 "get Version = 0.6.4\n"
+                                 "get Autor = Halvera\n"
+                                 "get ReturnString = False\n"
+                                 "get ErrNumber = 0\n"));
+}
+
+void TestMediaEmbedHost::scriptedRun_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("before"); // host steps before Start
+    QTest::addColumn<QByteArray>("out");
+
+    const QByteArray fragment =
+        plugintest::golden(QStringLiteral(GOLDEN), u"wmv_two_switches.html"_s);
+    QTest::newRow("OK, new buffer")
+        << QByteArray("choose Combo1 wmv\ntick Check1 1\ntick Check2 1\nclick cmdOk\n")
+        << QStringList()
+        << "call Start -> True\nget ReturnString = True\nget OutputString = " + fragment + "\n";
+    QTest::newRow("OK after the host's text")
+        << QByteArray("choose Combo1 wmv\ntick Check1 1\ntick Check2 1\nclick cmdOk\n")
+        << QStringList{u"--set"_s, u"OutputString=<P>"_s}
+        << "call Start -> True\nget ReturnString = True\nget OutputString = <P>" + fragment + "\n";
+    QTest::newRow("closed by its frame")
+        << QByteArray("choose Combo1 wmv\nclose frmPlugin\n")
+        << QStringList{u"--set"_s, u"OutputString=<P>"_s}
+        << QByteArray("call Start -> True\nget ReturnString = False\nget OutputString = <P>\n");
+}
+
+void TestMediaEmbedHost::scriptedRun()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, before);
+    QFETCH(QByteArray, out);
+
+    QTemporaryDir dir;
+    QFile steps(dir.filePath(u"steps.txt"_s));
+    QVERIFY(steps.open(QIODevice::WriteOnly));
+    steps.write(script);
+    steps.close();
+    const plugintest::HostRun run =
+        runHost(before + QStringList{u"--script"_s, steps.fileName(), u"--call"_s, u"Start"_s,
+                                     u"--get"_s, u"ReturnString"_s, u"--get"_s, u"OutputString"_s});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out, out);
+}
+
+QTEST_GUILESS_MAIN(TestMediaEmbedHost)
+#include "tst_mediaembed_host.moc"

@@ -1,0 +1,32 @@
+#include "cmediaobject.h"
+
+#include "frmplugin.h"
+
+using namespace Qt::StringLiterals;
+
+namespace mediaobject {
+
+cMediaObject::cMediaObject(QObject *parent)
+    : PluginObject(
+          {u"cMediaObject"_s, u"Vendrel"_s,
+           u"Play movies from your website with your own preferences!"_s,
+           versionText(PLUGIN_VERSION_MAJOR, PLUGIN_VERSION_MINOR, PLUGIN_VERSION_REVISION),
+           u"Halvera"_s},
+          generatorBuffer(), parent)
+{
+}
+
+cMediaObject::~cMediaObject() = default;
+
+kvn::TextBuffer &cMediaObject::generatorBuffer()
+{
+    static kvn::TextBuffer buffer;
+    return buffer;
+}
+
+std::unique_ptr<plugin::PluginDialog> cMediaObject::createDialog(kvn::TextBuffer &generator)
+{
+    return std::make_unique<FrmPlugin>(generator);
+}
+
+} // namespace mediaobject
