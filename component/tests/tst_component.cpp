@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "kvnhostrun.h"
 #include <QWidget>
 
 #include <algorithm>
@@ -296,31 +298,14 @@ void TestComponent::controlPropertiesRoundTrip()
 
 namespace {
 
-struct HostRun
-{
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
+using kvn::testing::HostRun;
 
 HostRun runHost(const QStringList &arguments)
 {
-    QProcess host;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QProcessEnvironment environment;
     environment.insert(u"HALVERA_COMPONENT_PATH"_s, probeFolder);
     environment.insert(u"HALVERA_UI_TIMEOUT"_s, u"500"_s);
-    host.setProcessEnvironment(environment);
-    host.start(QStringLiteral(HALVERA_HOST), arguments);
-    HostRun run;
-    if (!host.waitForFinished(60000) || host.exitStatus() != QProcess::NormalExit) {
-        host.kill();
-        return run;
-    }
-    run.exitCode = host.exitCode();
-    run.out = QString::fromUtf8(host.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    run.err = QString::fromUtf8(host.readAllStandardError());
-    return run;
+    return kvn::testing::runHost(QStringLiteral(HALVERA_HOST), arguments, environment, 60000);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kvnhostrun.h"
 #include "kvnprompt.h"
 
 #include <QAbstractButton>
@@ -75,35 +76,15 @@ inline QString applySteps(QWidget *dialog, const QStringList &steps)
     return QString();
 }
 
-/** What one run of halvera-host printed. */
-struct HostRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
+using kvn::testing::HostRun;
 
 /** Runs halvera-host @p host with @p arguments, finding components in @p componentFolder. */
 inline HostRun runHost(const QString &host, const QString &componentFolder,
                        const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment environment;
     environment.insert(QStringLiteral("HALVERA_COMPONENT_PATH"), componentFolder);
-    process.setProcessEnvironment(environment);
-    process.start(host, arguments);
-    HostRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("halvera-host did not finish");
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return kvn::testing::runHost(host, arguments, environment, 60000);
 }
 
 } // namespace plugintest

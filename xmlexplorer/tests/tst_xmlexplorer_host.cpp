@@ -2,6 +2,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "kvnhostrun.h"
 #include <QUrl>
 
 #include <unistd.h>
@@ -10,31 +12,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct HostRun
-{
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
+using kvn::testing::HostRun;
 
 HostRun runHost(const QStringList &arguments)
 {
-    QProcess host;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    if (!environment.contains(u"HALVERA_COMPONENT_PATH"_s))
+    QProcessEnvironment environment;
+    if (!qEnvironmentVariableIsSet("HALVERA_COMPONENT_PATH"))
         environment.insert(u"HALVERA_COMPONENT_PATH"_s, QStringLiteral(COMPONENT_FOLDER));
-    host.setProcessEnvironment(environment);
-    host.start(QStringLiteral(HALVERA_HOST), arguments);
-    HostRun run;
-    if (!host.waitForFinished(120000) || host.exitStatus() != QProcess::NormalExit) {
-        host.kill();
-        return run;
-    }
-    run.exitCode = host.exitCode();
-    run.out = QString::fromUtf8(host.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    run.err = QString::fromUtf8(host.readAllStandardError());
-    return run;
+    return kvn::testing::runHost(QStringLiteral(HALVERA_HOST), arguments, environment);
 }
 
 } // namespace

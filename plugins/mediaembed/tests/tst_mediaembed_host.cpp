@@ -33,14 +33,14 @@ void TestMediaEmbedHost::describesItself()
         arguments << u"--get"_s << member;
     const plugintest::HostRun run = runHost(arguments);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.out, QByteArray("get ClassId = cMediaEmbed\n"
-                                 "get Caption = Quirra\n"
-                                 "get Description = Helps you to create embeded html tags for "
-                                 "various media types easily (no background knowledge needed).\n"
-                                 "get Version = 0.6.4\n"
-                                 "get Autor = Halvera\n"
-                                 "get ReturnString = False\n"
-                                 "get ErrNumber = 0\n"));
+    QCOMPARE(run.output, QByteArray("get ClassId = cMediaEmbed\n"
+                                    "get Caption = Quirra\n"
+                                    "get Description = Helps you to create embeded html tags for "
+                                    "various media types easily (no background knowledge needed).\n"
+                                    "get Version = 0.6.4\n"
+                                    "get Autor = Halvera\n"
+                                    "get ReturnString = False\n"
+                                    "get ErrNumber = 0\n"));
 }
 
 void TestMediaEmbedHost::scriptedRun_data()
@@ -80,7 +80,7 @@ void TestMediaEmbedHost::scriptedRun()
         runHost(before + QStringList{u"--script"_s, steps.fileName(), u"--call"_s, u"Start"_s,
                                      u"--get"_s, u"ReturnString"_s, u"--get"_s, u"OutputString"_s});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.out, out);
+    QCOMPARE(run.output, out);
 }
 
 QTEST_GUILESS_MAIN(TestMediaEmbedHost)

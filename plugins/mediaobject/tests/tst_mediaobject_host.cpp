@@ -33,14 +33,14 @@ void TestMediaObjectHost::describesItself()
         arguments << u"--get"_s << member;
     const plugintest::HostRun run = runHost(arguments);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.out, QByteArray("get ClassId = cMediaObject\n"
-                                 "get Caption = Vendrel\n"
-                                 "get Description = Play movies from your website with your own "
-                                 "preferences!\n"
-                                 "get Version = 1.0.0\n"
-                                 "get Autor = Halvera\n"
-                                 "get ReturnString = False\n"
-                                 "get ErrNumber = 0\n"));
+    QCOMPARE(run.output, QByteArray("get ClassId = cMediaObject\n"
+                                    "get Caption = Vendrel\n"
+                                    "get Description = Play movies from your website with your own "
+                                    "preferences!\n"
+                                    "get Version = 1.0.0\n"
+                                    "get Autor = Halvera\n"
+                                    "get ReturnString = False\n"
+                                    "get ErrNumber = 0\n"));
 }
 
 void TestMediaObjectHost::scriptedRun_data()
@@ -78,7 +78,7 @@ void TestMediaObjectHost::scriptedRun()
         runHost(before + QStringList{u"--script"_s, steps.fileName(), u"--call"_s, u"Start"_s,
                                      u"--get"_s, u"ReturnString"_s, u"--get"_s, u"OutputString"_s});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.out, out);
+    QCOMPARE(run.output, out);
 }
 
 QTEST_GUILESS_MAIN(TestMediaObjectHost)
