@@ -1,0 +1,370 @@
+#include "thumbnaildecoder.h"
+
+#include "thumbnailgeometry.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace imagebrowser {
+
+namespace {
+
+// Icons and cursors show at the desktop's large icon size.
+constexpr int LargeIconSize = 32;
+// A metafile is drawn no larger than this; the thumbnail needs far less.
+constexpr int MetafileMaxSide = 512;
+// A camera's EXIF block lies in the first 64 KB of the file.
+constexpr qint64 ExifSearchBytes = 65536 + 4;
+// Below this many pixels decoding the picture itself is as quick as the embedded thumbnail.
+constexpr qint64 ExifWorthwhilePixels = 1024 * 1024;
+
+bool nameHas(const QString &lowerName, const char *suffix)
+{
+    return lowerName.contains(QLatin1String(suffix));
+}
+
+// The reader's allocation limit is process-wide; setting it once is enough.
+void ensureAllocationLimit()
+{
+    static const bool done = [] {
+        QImageReader::setAllocationLimit(ThumbnailDecoder::AllocationLimitMB);
+        return true;
+    }();
+    (void)done;
+}
+
+// Picks the icon entry nearest the large icon size, the bigger one on a tie, and brings it to
+// exactly that size as the desktop's icon loader does.
+QImage readIcon(QImageReader &reader)
+{
+    int best = -1;
+    int bestDistance = 0;
+    int bestSide = 0;
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        const QSize size = reader.size();
+        const int side = std::max(size.width(), size.height());
+        const int distance = std::abs(side - LargeIconSize);
+        if (best < 0 || distance < bestDistance || (distance == bestDistance && side > bestSide)) {
+            best = i;
+            bestDistance = distance;
+            bestSide = side;
+        }
+    }
+    if (best < 0 || !reader.jumpToImage(best))
+        return {};
+    QImage icon = reader.read();
+    if (icon.isNull())
+        return {};
+    if (icon.size() != QSize(LargeIconSize, LargeIconSize))
+        icon = icon.scaled(LargeIconSize, LargeIconSize, Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation);
+    return icon;
+}
+
+quint32 readUnsigned(const QByteArray &data, qsizetype at, int bytes, bool bigEndian)
+{
+    quint32 value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const quint32 byte = quint8(data.at(at + (bigEndian ? i : bytes - 1 - i)));
+        value = (value << 8) | byte;
+    }
+    return value;
+}
+
+// The JPEG thumbnail a camera stores in the EXIF block (IFD1), or empty bytes. Every offset is
+// checked against the block, so a damaged block gives nothing rather than a wild read.
+QByteArray exifThumbnailBytes(QIODevice *device)
+{
+    const QByteArray head = device->peek(ExifSearchBytes);
+    if (head.size() < 4 || quint8(head.at(0)) != 0xFF || quint8(head.at(1)) != 0xD8)
+        return {};
+    qsizetype pos = 2;
+    while (pos + 4 <= head.size()) {
+        if (quint8(head.at(pos)) != 0xFF)
+            return {};
+        const int marker = quint8(head.at(pos + 1));
+        const qsizetype length = readUnsigned(head, pos + 2, 2, true);
+        if (marker == 0xDA || length < 2)
+            return {}; // image data starts: no EXIF block before it
+        const qsizetype end = std::min<qsizetype>(pos + 2 + length, head.size());
+        if (marker == 0xE1 && head.mid(pos + 4, 6) == QByteArray("Exif\0\0", 6)) {
+            const qsizetype tiff = pos + 10;
+            const qsizetype size = end - tiff;
+            if (size < 8)
+                return {};
+            const QByteArray block = head.mid(tiff, size);
+            const bool big = block.startsWith("MM");
+            if (!big && !block.startsWith("II"))
+                return {};
+            auto u16 = [&](qsizetype at) -> qsizetype {
+                return at >= 0 && at + 2 <= size ? readUnsigned(block, at, 2, big) : -1;
+            };
+            auto u32 = [&](qsizetype at) -> qsizetype {
+                return at >= 0 && at + 4 <= size ? readUnsigned(block, at, 4, big) : -1;
+            };
+            const qsizetype ifd0 = u32(4);
+            const qsizetype entries0 = u16(ifd0);
+            if (entries0 < 0)
+                return {};
+            const qsizetype ifd1 = u32(ifd0 + 2 + 12 * entries0);
+            const qsizetype entries1 = u16(ifd1);
+            if (ifd1 <= 0 || entries1 < 0)
+                return {};
+            qsizetype offset = -1;
+            qsizetype bytes = -1;
+            for (qsizetype i = 0; i < entries1; ++i) {
+                const qsizetype entry = ifd1 + 2 + 12 * i;
+                const qsizetype tag = u16(entry);
+                if (tag == 0x0201)
+                    offset = u32(entry + 8);
+                else if (tag == 0x0202)
+                    bytes = u32(entry + 8);
+            }
+            if (offset <= 0 || bytes <= 0 || offset + bytes > size)
+                return {};
+            return block.mid(offset, bytes);
+        }
+        pos = end;
+    }
+    return {};
+}
+
+// The embedded thumbnail stands in for the picture when it shows the same frame (same
+// proportions, no letterbox bars) and is at least as large as the thumbnail needs.
+QImage exifThumbnail(QByteArray bytes, const QSize &naturalSize)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    const QSize size = reader.size();
+    const QRect placement = thumbnailPlacement(naturalSize);
+    if (!size.isValid() || std::max(size.width(), size.height()) < ThumbnailSize ||
+        size.width() < placement.width() || size.height() < placement.height())
+        return {};
+    const double aspect = double(naturalSize.width()) / naturalSize.height();
+    const double thumbAspect = double(size.width()) / size.height();
+    if (std::abs(aspect - thumbAspect) > aspect * 0.02)
+        return {};
+    reader.setScaledSize(placement.size());
+    return reader.read();
+}
+
+// Reads @p device with Qt's readers, decoding straight to the placement size where the
+// format can (JPEG shrinks while it decodes). Sets @p naturalSize to the file's own size.
+QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon, QSize *naturalSize,
+                  QString *error)
+{
+    // Looked for before the reader moves through the file.
+    const QByteArray embedded = format.isEmpty() ? exifThumbnailBytes(device) : QByteArray();
+    QImageReader reader(device, format);
+    reader.setDecideFormatFromContent(format.isEmpty());
+    reader.setAutoTransform(false);
+    if (!reader.canRead()) {
+        if (error)
+            *error = reader.errorString();
+        return {};
+    }
+    if (asIcon && (reader.format() == "ico" || reader.format() == "cur")) {
+        QImage icon = readIcon(reader);
+        *naturalSize = icon.size();
+        if (icon.isNull() && error)
+            *error = reader.errorString();
+        return icon;
+    }
+    const QSize size = reader.size();
+    if (!embedded.isEmpty() && reader.format() == "jpeg" && size.isValid() &&
+        qint64(size.width()) * size.height() >= ExifWorthwhilePixels) {
+        QImage thumbnail = exifThumbnail(embedded, size);
+        if (!thumbnail.isNull()) {
+            *naturalSize = size;
+            return thumbnail;
+        }
+    }
+    if (size.isValid()) {
+        const QRect placement = thumbnailPlacement(size);
+        if (placement.isValid() && placement.size() != size)
+            reader.setScaledSize(placement.size());
+    }
+    // A 64-pixel thumbnail cannot show what the JPEG reader's careful settings add; below
+    // quality 50 it uses the fast inverse DCT and plain chroma upsampling.
+    reader.setQuality(25);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        if (error)
+            *error = reader.errorString();
+        return {};
+    }
+    *naturalSize = size.isValid() ? size : image.size();
+    return image;
+}
+
+QImage readFile(const QString &path, bool asIcon, QSize *naturalSize, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return {};
+    }
+    QImage image = readWithQt(&file, {}, asIcon, naturalSize, error);
+    if (image.isNull() &&
+        QFileInfo(path).suffix().compare(QLatin1String("dib"), Qt::CaseInsensitive) == 0) {
+        // A clipboard bitmap carries no file header, so nothing in it names its format.
+        file.seek(0);
+        image = readWithQt(&file, "dib", false, naturalSize, error);
+    }
+    return image;
+}
+
+// The child that draws a metafile gets bounded CPU time and memory; the wall-clock limit is
+// kept by the caller.
+void limitChild()
+{
+    const rlimit cpu{5, 5};
+    setrlimit(RLIMIT_CPU, &cpu);
+    const rlim_t memory = rlim_t(1024) * 1024 * 1024;
+    const rlimit address{memory, memory};
+    setrlimit(RLIMIT_AS, &address);
+}
+
+bool isMetafile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    if (head.size() < 4)
+        return false;
+    // Placeable metafile key, or a plain metafile header (type 1 or 2, header size 9 words).
+    if (head == QByteArray("\xD7\xCD\xC6\x9A", 4))
+        return true;
+    return (head.at(0) == 1 || head.at(0) == 2) && head.at(1) == 0 && head.at(2) == 9 &&
+           head.at(3) == 0;
+}
+
+QImage readMetafile(const QString &path, QSize *naturalSize, QString *error)
+{
+    const QString renderer = QStandardPaths::findExecutable(QStringLiteral("wmf2gd"));
+    if (renderer.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no metafile renderer (wmf2gd) installed");
+        return {};
+    }
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        if (error)
+            *error = work.errorString();
+        return {};
+    }
+    const QString output = work.filePath(QStringLiteral("metafile.png"));
+    QProcess child;
+    child.setChildProcessModifier(limitChild);
+    // The renderer reports its progress on its error channel.
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(renderer, {QStringLiteral("-t"), QStringLiteral("png"),
+                           QStringLiteral("--maxwidth=%1").arg(MetafileMaxSide),
+                           QStringLiteral("--maxheight=%1").arg(MetafileMaxSide),
+                           QStringLiteral("-o"), output, path});
+    if (!child.waitForStarted()) {
+        if (error)
+            *error = child.errorString();
+        return {};
+    }
+    if (!child.waitForFinished(ThumbnailDecoder::MetafileTimeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        if (error)
+            *error = QStringLiteral("the metafile took too long to draw");
+        return {};
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("the metafile could not be drawn");
+        return {};
+    }
+    QFile png(output);
+    if (!png.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = png.errorString();
+        return {};
+    }
+    return readWithQt(&png, "png", false, naturalSize, error);
+}
+
+} // namespace
+
+QStringList ThumbnailDecoder::namePatterns()
+{
+    return {QStringLiteral("*.bmp"), QStringLiteral("*.dib"), QStringLiteral("*.rle"),
+            QStringLiteral("*.gif"), QStringLiteral("*.jpg"), QStringLiteral("*.wmf"),
+            QStringLiteral("*.emf"), QStringLiteral("*.ico"), QStringLiteral("*.cur"),
+            QStringLiteral("*.jpeg")};
+}
+
+QStringList ThumbnailDecoder::listImageFiles(const QString &folder)
+{
+    QDir dir(folder);
+    dir.setNameFilters(namePatterns());
+    // Without QDir::CaseSensitive the patterns match whatever the extension's case.
+    dir.setFilter(QDir::Files);
+    // Sorted by name without regard to case, as the classic file list shows them.
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    return names;
+}
+
+QImage ThumbnailDecoder::makeThumbnail(const QString &path, QString *error)
+{
+    ensureAllocationLimit();
+    QSize naturalSize;
+    const QString lowerName = QFileInfo(path).fileName().toLower();
+    const bool asIcon = nameHas(lowerName, ".ico") || nameHas(lowerName, ".cur");
+    QImage picture = isMetafile(path) ? readMetafile(path, &naturalSize, error)
+                                      : readFile(path, asIcon, &naturalSize, error);
+    if (picture.isNull())
+        return {};
+    return renderThumbnail(picture, naturalSize);
+}
+
+QImage ThumbnailDecoder::renderThumbnail(const QImage &picture, const QSize &naturalSize)
+{
+    QImage thumbnail(ThumbnailSize, ThumbnailSize, QImage::Format_RGB32);
+    thumbnail.fill(Qt::white);
+    const QRect placement = thumbnailPlacement(naturalSize);
+    if (placement.isEmpty())
+        return thumbnail;
+    QImage scaled = picture;
+    if (scaled.size() != placement.size()) {
+        // Smooth scaling averages the source area of each pixel, as a halftone stretch does.
+        scaled = picture.scaled(placement.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QPainter painter(&thumbnail);
+    painter.drawImage(placement.topLeft(), scaled);
+    // The frame runs one pixel outside the image on every side.
+    const QRect frame = placement.adjusted(-1, -1, 1, 1);
+    painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), Qt::black);
+    painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), Qt::black);
+    painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), Qt::black);
+    painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), Qt::black);
+    return thumbnail;
+}
+
+} // namespace imagebrowser

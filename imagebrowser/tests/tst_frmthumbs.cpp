@@ -1,0 +1,312 @@
+#include "frmthumbs.h"
+#include "progressstrip.h"
+
+#include "kvnprofile.h"
+#include "kvnutility.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+using namespace imagebrowser;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeImage(const QString &path, const QSize &size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QVERIFY(image.save(path, format));
+}
+
+void writeJunk(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("this is not a picture");
+}
+
+// Browses @p path and waits until its thumbnails are in place.
+bool browseAndWait(FrmThumbs &window, const QString &path, int timeoutMs = 60000)
+{
+    QSignalSpy finished(&window, &FrmThumbs::fillFinished);
+    window.browse(path);
+    return finished.count() > 0 || finished.wait(timeoutMs);
+}
+
+QString lastPath()
+{
+    return kvn::Profile::readValue(FrmThumbs::settingsFile(), u"Main"_s, u"Last Path"_s);
+}
+
+} // namespace
+
+class TestFrmThumbs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void emptyFolder();
+    void filesThatFailAreCountedButNotShown();
+    void sevenImagesInTwoColumnsGiveFourRows();
+    void clickAndDoubleClick();
+    void lastPathWrittenAfterEveryBrowse();
+    void desktopNodeBrowsesDesktopFolder();
+    void firstShowReopensLastPath();
+    void newFolderDropsRunningFill();
+    void progressStripOverStatusPanel();
+    void everyTestdataFolderBrowses();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestFrmThumbs::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("HALVERA_HOME", QFile::encodeName(m_home->path()));
+}
+
+void TestFrmThumbs::emptyFolder()
+{
+    QTemporaryDir dir;
+    FrmThumbs window;
+    QVERIFY(browseAndWait(window, dir.path()));
+    QCOMPARE(window.windowTitle(), u"Image Browser : Images: 0"_s);
+    QCOMPARE(window.thumbnailCount(), 0);
+    QVERIFY(!window.findChild<QScrollBar *>(u"vsbSlide"_s)->isEnabled());
+    QVERIFY(!window.findChild<QToolButton *>(u"optThumb_0"_s)->isVisible());
+    QCOMPARE(window.findChild<QLabel *>(u"sbrMain_2"_s)->text(),
+             kvn::withTrailingSeparator(dir.path()));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestFrmThumbs::filesThatFailAreCountedButNotShown()
+{
+    QTemporaryDir dir;
+    writeJunk(dir.filePath(u"a.jpg"_s));
+    writeJunk(dir.filePath(u"b.bmp"_s));
+    writeJunk(dir.filePath(u"c.gif"_s));
+    FrmThumbs window;
+    QVERIFY(browseAndWait(window, dir.path()));
+    QCOMPARE(window.windowTitle(), u"Image Browser : Images: 3"_s);
+    QCOMPARE(window.thumbnailCount(), 0);
+    QVERIFY(window.imagen().isEmpty());
+
+    // One good file between bad ones takes the first button; order follows the file list.
+    writeImage(dir.filePath(u"b2.bmp"_s), QSize(20, 20), "bmp");
+    writeImage(dir.filePath(u"d.jpg"_s), QSize(20, 20), "jpg");
+    QVERIFY(browseAndWait(window, dir.path()));
+    QCOMPARE(window.windowTitle(), u"Image Browser : Images: 5"_s);
+    QCOMPARE(window.thumbnailCount(), 2);
+    QCOMPARE(window.thumbnail(0)->property("Tag").toString(), u"b2.bmp"_s);
+    QCOMPARE(window.thumbnail(1)->property("Tag").toString(), u"d.jpg"_s);
+}
+
+void TestFrmThumbs::sevenImagesInTwoColumnsGiveFourRows()
+{
+    QTemporaryDir dir;
+    for (int i = 1; i <= 7; ++i)
+        writeImage(dir.filePath(u"img%1.bmp"_s.arg(i)), QSize(30 + i, 20), "bmp");
+    FrmThumbs window;
+    auto *frame = window.findChild<QWidget *>(u"picFrame"_s);
+    auto *bar = window.findChild<QScrollBar *>(u"vsbSlide"_s);
+    window.show();
+    QVERIFY(browseAndWait(window, dir.path()));
+    // Make the viewport two buttons wide beside the scroll bar.
+    window.resize(window.width() - frame->width() + 2 * 80 + bar->width() + 30, 378);
+    QCOMPARE(window.thumbnailCount(), 7);
+    auto *sheet = window.findChild<QWidget *>(u"picSlide"_s);
+    QCOMPARE(sheet->size(), QSize(160, 4 * 96));
+    QCOMPARE(window.thumbnail(6)->pos(), QPoint(0, 3 * 96));
+    QCOMPARE(window.thumbnail(5)->pos(), QPoint(80, 2 * 96));
+    QCOMPARE(bar->maximum(), 4 * 96 - frame->height());
+    QVERIFY(bar->isEnabled());
+    QCOMPARE(bar->singleStep(), 96);
+    bar->setValue(bar->maximum());
+    QCOMPARE(sheet->y(), -bar->maximum());
+
+    // The window never gets smaller than its minimum.
+    window.resize(100, 100);
+    QCOMPARE(window.size(), QSize(346, 378));
+}
+
+void TestFrmThumbs::clickAndDoubleClick()
+{
+    QTemporaryDir dir;
+    for (const QString &name : {u"one.bmp"_s, u"two.bmp"_s, u"three_with_a_long_name.bmp"_s})
+        writeImage(dir.filePath(name), QSize(10, 10), "bmp");
+    FrmThumbs window;
+    QList<QUrl> opened;
+    window.setOpener([&opened](const QUrl &url) { opened.append(url); });
+    window.show();
+    QVERIFY(browseAndWait(window, dir.path()));
+    const QString folder = kvn::withTrailingSeparator(dir.path());
+    // Listed by name: one, three..., two. The first is selected after the fill.
+    QCOMPARE(window.imagen(), folder + u"one.bmp"_s);
+    QCOMPARE(window.selectedIndex(), 0);
+    QVERIFY(window.thumbnail(0)->isChecked());
+    QVERIFY(window.thumbnail(1)->text().endsWith(u"..."_s));
+    QCOMPARE(window.thumbnail(1)->icon().pixmap(64, 64).size(), QSize(64, 64));
+
+    QTest::mouseClick(window.thumbnail(2), Qt::LeftButton);
+    QCOMPARE(window.selectedIndex(), 2);
+    QCOMPARE(window.imagen(), folder + u"two.bmp"_s);
+    QCOMPARE(window.findChild<QLabel *>(u"sbrMain_2"_s)->text(), folder + u"two.bmp"_s);
+    QVERIFY(opened.isEmpty());
+
+    QTest::mouseDClick(window.thumbnail(1), Qt::LeftButton);
+    QCOMPARE(window.selectedIndex(), 1);
+    QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(folder + u"three_with_a_long_name.bmp"_s)}));
+}
+
+void TestFrmThumbs::lastPathWrittenAfterEveryBrowse()
+{
+    QTemporaryDir dir;
+    writeImage(dir.filePath(u"a.bmp"_s), QSize(8, 8), "bmp");
+    FrmThumbs window;
+    QVERIFY(browseAndWait(window, dir.path()));
+    QCOMPARE(lastPath(), dir.path());
+
+    // A folder that cannot be opened: the last one stays listed, the library's folder is kept.
+    QVERIFY(browseAndWait(window, dir.filePath(u"no such folder"_s)));
+    QCOMPARE(lastPath(), FrmThumbs::libraryFolder());
+    QCOMPARE(window.folder(), kvn::withTrailingSeparator(dir.path()));
+    QCOMPARE(window.thumbnailCount(), 1);
+
+    // An empty path does nothing at all.
+    window.browse(QString());
+    QCOMPARE(lastPath(), FrmThumbs::libraryFolder());
+}
+
+void TestFrmThumbs::desktopNodeBrowsesDesktopFolder()
+{
+    const QString desktop = kvn::specialFolder(int(kvn::SpecialFolder::Desktop));
+    if (desktop.isEmpty())
+        QSKIP("this system has no desktop folder");
+    QTemporaryDir dir;
+    FrmThumbs window;
+    QSignalSpy finished(&window, &FrmThumbs::fillFinished);
+    for (const QString &name : {u"Desktop"_s, u"Escritorio"_s}) {
+        window.folderChosen(name, dir.path());
+        QVERIFY(finished.count() > 0 || finished.wait(60000));
+        QCOMPARE(window.folder(), kvn::withTrailingSeparator(QDir::cleanPath(desktop)));
+        finished.clear();
+    }
+    window.folderChosen(u"My PC"_s, dir.path());
+    QVERIFY(finished.count() > 0 || finished.wait(60000));
+    QCOMPARE(window.folder(), QDir::rootPath());
+    finished.clear();
+    // Any other node is browsed by its own path.
+    window.folderChosen(u"Pictures"_s, dir.path());
+    QVERIFY(finished.count() > 0 || finished.wait(60000));
+    QCOMPARE(window.folder(), kvn::withTrailingSeparator(dir.path()));
+}
+
+void TestFrmThumbs::firstShowReopensLastPath()
+{
+    QTemporaryDir dir;
+    writeImage(dir.filePath(u"a.jpg"_s), QSize(8, 8), "jpg");
+    writeImage(dir.filePath(u"b.jpg"_s), QSize(8, 8), "jpg");
+    QVERIFY(
+        kvn::Profile::writeValue(FrmThumbs::settingsFile(), u"Main"_s, u"Last Path"_s, dir.path()));
+    FrmThumbs window;
+    QSignalSpy finished(&window, &FrmThumbs::fillFinished);
+    window.show();
+    QVERIFY(finished.count() > 0 || finished.wait(60000));
+    QCOMPARE(window.folder(), kvn::withTrailingSeparator(dir.path()));
+    QCOMPARE(window.windowTitle(), u"Image Browser : Images: 2"_s);
+    // Showing it again browses nothing.
+    window.hide();
+    window.show();
+    QCOMPARE(finished.count(), 1);
+
+    // A remembered folder that is gone gives the process's current folder.
+    QVERIFY(kvn::Profile::writeValue(FrmThumbs::settingsFile(), u"Main"_s, u"Last Path"_s,
+                                     dir.filePath(u"gone"_s)));
+    FrmThumbs second;
+    QSignalSpy secondFinished(&second, &FrmThumbs::fillFinished);
+    second.show();
+    QVERIFY(secondFinished.count() > 0 || secondFinished.wait(60000));
+    QCOMPARE(second.folder(), kvn::withTrailingSeparator(QDir::currentPath()));
+}
+
+void TestFrmThumbs::newFolderDropsRunningFill()
+{
+    QTemporaryDir big;
+    for (int i = 0; i < 60; ++i)
+        writeImage(big.filePath(u"big%1.jpg"_s.arg(i, 3, 10, QLatin1Char('0'))), QSize(1200, 900),
+                   "jpg");
+    QTemporaryDir small;
+    writeImage(small.filePath(u"only.bmp"_s), QSize(8, 8), "bmp");
+    FrmThumbs window;
+    QSignalSpy finished(&window, &FrmThumbs::fillFinished);
+    window.browse(big.path());
+    QVERIFY(window.isFilling());
+    window.browse(small.path());
+    QVERIFY(finished.count() > 0 || finished.wait(60000));
+    QCOMPARE(window.windowTitle(), u"Image Browser : Images: 1"_s);
+    QCOMPARE(window.thumbnailCount(), 1);
+    QCOMPARE(window.thumbnail(0)->property("Tag").toString(), u"only.bmp"_s);
+    // No late result of the dropped fill adds a button.
+    QTest::qWait(300);
+    QCOMPARE(window.thumbnailCount(), 1);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestFrmThumbs::progressStripOverStatusPanel()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 20; ++i)
+        writeImage(dir.filePath(u"p%1.jpg"_s.arg(i, 2, 10, QLatin1Char('0'))), QSize(800, 600),
+                   "jpg");
+    FrmThumbs window;
+    window.show();
+    QVERIFY(browseAndWait(window, dir.path()));
+    auto *strip = window.findChild<ProgressStrip *>(u"picProgress"_s);
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(strip->percent(), 100);
+    QCOMPARE(strip->text(), u"p19.jpg"_s);
+
+    QSignalSpy finished(&window, &FrmThumbs::fillFinished);
+    window.browse(dir.path());
+    QVERIFY(strip->isVisible());
+    auto *bar = window.findChild<QWidget *>(u"sbrMain"_s);
+    auto *panel = window.findChild<QLabel *>(u"sbrMain_2"_s);
+    QCOMPARE(strip->geometry(),
+             QRect(bar->x() + panel->x(), bar->y() + 1, panel->width(), bar->height() - 1));
+    QCOMPARE(strip->filledWidth(), 1);
+    QVERIFY(finished.wait(60000));
+}
+
+void TestFrmThumbs::everyTestdataFolderBrowses()
+{
+    const QString root = qEnvironmentVariable("KVN_TESTDATA");
+    if (root.isEmpty() || !QDir(root + u"/images"_s).exists())
+        QSKIP("KVN_TESTDATA is not set: the shared test data is absent");
+    FrmThumbs window;
+    window.show();
+    const QStringList folders = {u"pillow"_s,     u"libgdiplus"_s, u"dtformats"_s,
+                                 u"bmpsuite/g"_s, u"bmpsuite/q"_s, u"bmpsuite/b"_s};
+    for (const QString &folder : folders) {
+        const QString path = root + u"/images/"_s + folder;
+        QVERIFY2(browseAndWait(window, path), qPrintable(folder));
+        const qsizetype listed = QDir(path).entryList(QDir::Files).size();
+        QVERIFY2(window.thumbnailCount() > 0, qPrintable(folder));
+        QVERIFY2(window.thumbnailCount() <= listed, qPrintable(folder));
+    }
+}
+
+QTEST_MAIN(TestFrmThumbs)
+#include "tst_frmthumbs.moc"
