@@ -1,0 +1,362 @@
+#include "cunzip.h"
+
+#include "unzipengine.h"
+
+namespace kvnunzip {
+
+namespace {
+
+struct Entry
+{
+    QString name;
+    QString folder;
+    QString method;
+    QDateTime date;
+    qint64 size = 0;
+    qint64 packedSize = 0;
+    qint32 ratio = 0;
+    quint32 crc = 0;
+    bool encrypted = false;
+    bool selected = false;
+};
+
+constexpr int SubscriptOutOfRange = 9;
+constexpr int RunFailed = 1;
+
+} // namespace
+
+// The module state: the object that receives the callbacks of the running call and whether
+// the user refused a password during it. One Directory or Unzip runs at a time per process.
+namespace mUnzip {
+cUnzip *receiver = nullptr;
+bool passwordRefused = false;
+} // namespace mUnzip
+
+class cUnzipPrivate
+{
+public:
+    explicit cUnzipPrivate(cUnzip *owner) : q(owner) {}
+
+    bool checkIndex(int index)
+    {
+        if (index >= 1 && index <= m_entries.size())
+            return true;
+        setError(SubscriptOutOfRange, QStringLiteral("Subscript out of range"), QString());
+        return false;
+    }
+    void setError(int number, const QString &text, const QString &source)
+    {
+        m_errorNumber = number;
+        m_errorString = text;
+        m_errorSource = source;
+    }
+    qint32 runEngine(const QStringList &names);
+    UnzipCallbacks callbacks();
+
+    cUnzip *q;
+    UnzipOptions m_options;
+    QList<Entry> m_entries;
+    QString m_unzipFolder;
+    QStringList m_lastNames;
+    qint64 m_expansionLimit = 0;
+    int m_errorNumber = 0;
+    QString m_errorString;
+    QString m_errorSource;
+};
+
+UnzipCallbacks cUnzipPrivate::callbacks()
+{
+    UnzipCallbacks table;
+    table.print = [](const QString &message) {
+        if (mUnzip::receiver)
+            Q_EMIT mUnzip::receiver->Progress(1, message);
+    };
+    table.replace = [](const QString &file) -> qint32 {
+        int answer = cUnzip::euzDoNotOverwrite;
+        if (mUnzip::receiver)
+            Q_EMIT mUnzip::receiver->OverwritePrompt(file, answer);
+        return answer;
+    };
+    table.password = [](QByteArray &password, const QString &) -> qint32 {
+        if (mUnzip::passwordRefused || !mUnzip::receiver)
+            return 1;
+        QString text;
+        bool cancel = false;
+        Q_EMIT mUnzip::receiver->PasswordRequest(text, cancel);
+        text = text.trimmed();
+        if (cancel || text.isEmpty()) {
+            mUnzip::passwordRefused = true;
+            return 1;
+        }
+        password = text.toUtf8().left(254);
+        return 0;
+    };
+    table.listing = [](const ListedEntry &listed) {
+        if (!mUnzip::receiver || listed.name.isEmpty())
+            return;
+        Entry entry;
+        const qsizetype slash = listed.name.lastIndexOf(u'/');
+        entry.folder = slash < 0 ? QString() : listed.name.left(slash);
+        entry.name = listed.name.mid(slash + 1);
+        entry.method = listed.method;
+        entry.date = listed.date;
+        entry.size = listed.size;
+        entry.packedSize = listed.packedSize;
+        entry.ratio = listed.ratio;
+        entry.crc = listed.crc;
+        entry.encrypted = listed.encrypted;
+        entry.selected = true;
+        mUnzip::receiver->d->m_entries.append(entry);
+    };
+    table.service = [](const QString &name, qint64) -> qint32 {
+        if (!mUnzip::receiver)
+            return 0;
+        bool cancel = false;
+        Q_EMIT mUnzip::receiver->Cancel(name, cancel);
+        return cancel ? 1 : 0;
+    };
+    return table;
+}
+
+qint32 cUnzipPrivate::runEngine(const QStringList &names)
+{
+    mUnzip::receiver = q;
+    mUnzip::passwordRefused = false;
+    m_errorNumber = 0;
+    UnzipEngine engine;
+    engine.setExpansionLimit(m_expansionLimit);
+    const qint32 result = engine.run(names, {}, m_options, callbacks());
+    if (result == UnzipFailed) {
+        mUnzip::receiver = nullptr;
+        setError(RunFailed, engine.errorString(), QStringLiteral("kvnunzip.VBUnzip"));
+    }
+    return result;
+}
+
+cUnzip::cUnzip(QObject *parent) : QObject(parent), d(std::make_unique<cUnzipPrivate>(this)) {}
+
+cUnzip::~cUnzip()
+{
+    if (mUnzip::receiver == this)
+        mUnzip::receiver = nullptr;
+}
+
+bool cUnzip::ExtractOnlyNewer() const
+{
+    return d->m_options.extractOnlyNewer != 0;
+}
+void cUnzip::setExtractOnlyNewer(bool on)
+{
+    d->m_options.extractOnlyNewer = on ? 1 : 0;
+}
+bool cUnzip::SpaceToUnderScore() const
+{
+    return d->m_options.spaceToUnderscore != 0;
+}
+void cUnzip::setSpaceToUnderScore(bool on)
+{
+    d->m_options.spaceToUnderscore = on ? 1 : 0;
+}
+bool cUnzip::PromptToOverwrite() const
+{
+    return d->m_options.promptToOverwrite != 0;
+}
+void cUnzip::setPromptToOverwrite(bool on)
+{
+    d->m_options.promptToOverwrite = on ? 1 : 0;
+}
+bool cUnzip::TestZip() const
+{
+    return d->m_options.testOnly != 0;
+}
+void cUnzip::setTestZip(bool on)
+{
+    d->m_options.testOnly = on ? 1 : 0;
+}
+bool cUnzip::UseFolderNames() const
+{
+    return d->m_options.useFolderNames != 0;
+}
+void cUnzip::setUseFolderNames(bool on)
+{
+    d->m_options.useFolderNames = on ? 1 : 0;
+}
+bool cUnzip::OverwriteExisting() const
+{
+    return d->m_options.overwriteAll != 0;
+}
+void cUnzip::setOverwriteExisting(bool on)
+{
+    d->m_options.overwriteAll = on ? 1 : 0;
+}
+bool cUnzip::ConvertCRToCRLF() const
+{
+    return d->m_options.translateLineEnds != 0;
+}
+void cUnzip::setConvertCRToCRLF(bool on)
+{
+    d->m_options.translateLineEnds = on ? 1 : 0;
+}
+bool cUnzip::CaseSensitiveFileNames() const
+{
+    return d->m_options.caseSensitive != 0;
+}
+void cUnzip::setCaseSensitiveFileNames(bool on)
+{
+    d->m_options.caseSensitive = on ? 1 : 0;
+}
+
+cUnzip::EUZMsgLevel cUnzip::MessageLevel() const
+{
+    return EUZMsgLevel(d->m_options.quietLevel);
+}
+
+void cUnzip::setMessageLevel(EUZMsgLevel level)
+{
+    d->m_options.quietLevel = level;
+}
+
+QString cUnzip::ZipFile() const
+{
+    return d->m_options.zipFile;
+}
+
+void cUnzip::setZipFile(const QString &path)
+{
+    d->m_options.zipFile = path;
+    d->m_entries.clear();
+}
+
+QString cUnzip::UnzipFolder() const
+{
+    return d->m_unzipFolder;
+}
+void cUnzip::setUnzipFolder(const QString &path)
+{
+    d->m_unzipFolder = path;
+}
+int cUnzip::FileCount() const
+{
+    return int(d->m_entries.size());
+}
+qint64 cUnzip::ExpansionLimit() const
+{
+    return d->m_expansionLimit;
+}
+void cUnzip::setExpansionLimit(qint64 bytes)
+{
+    d->m_expansionLimit = qMax<qint64>(0, bytes);
+}
+
+QString cUnzip::Filename(int index)
+{
+    return d->checkIndex(index) ? d->m_entries.at(index - 1).name : QString();
+}
+
+QString cUnzip::FileDirectory(int index)
+{
+    return d->checkIndex(index) ? d->m_entries.at(index - 1).folder : QString();
+}
+
+qint64 cUnzip::FileSize(int index)
+{
+    return d->checkIndex(index) ? d->m_entries.at(index - 1).size : 0;
+}
+
+qint64 cUnzip::FilePackedSize(int index)
+{
+    return d->checkIndex(index) ? d->m_entries.at(index - 1).packedSize : 0;
+}
+
+int cUnzip::FileCompressionRatio(int index)
+{
+    return d->checkIndex(index) ? d->m_entries.at(index - 1).ratio : 0;
+}
+
+QDateTime cUnzip::FileDate(int index)
+{
+    return d->checkIndex(index) ? d->m_entries.at(index - 1).date : QDateTime();
+}
+
+quint32 cUnzip::FileCRC(int index)
+{
+    return d->checkIndex(index) ? d->m_entries.at(index - 1).crc : 0;
+}
+
+QString cUnzip::FileCompressionMethod(int index)
+{
+    return d->checkIndex(index) ? d->m_entries.at(index - 1).method : QString();
+}
+
+bool cUnzip::FileEncrypted(int index)
+{
+    return d->checkIndex(index) && d->m_entries.at(index - 1).encrypted;
+}
+
+bool cUnzip::FileSelected(int index)
+{
+    return d->checkIndex(index) && d->m_entries.at(index - 1).selected;
+}
+
+void cUnzip::FileSelected(int index, bool selected)
+{
+    if (d->checkIndex(index))
+        d->m_entries[index - 1].selected = selected;
+}
+
+int cUnzip::Directory()
+{
+    d->m_options.targetFolder.clear();
+    d->m_options.listOnly = 1;
+    d->runEngine({});
+    // The listing's result is not the caller's concern: the entry list says what was found.
+    return 0;
+}
+
+bool cUnzip::Unzip()
+{
+    if (d->m_options.zipFile.isEmpty())
+        return false;
+    QStringList names;
+    bool all = true;
+    for (const Entry &entry : std::as_const(d->m_entries)) {
+        if (!entry.selected) {
+            all = false;
+            continue;
+        }
+        names.append(entry.folder.isEmpty() ? entry.name : entry.folder + u'/' + entry.name);
+    }
+    if (all)
+        names.clear();
+    d->m_lastNames = names;
+    d->m_options.listOnly = 0;
+    d->m_options.targetFolder = d->m_unzipFolder;
+    return d->runEngine(names) != UnzipFailed;
+}
+
+void cUnzip::GetVersion(int &lMajor, int &lMinor, int &lRevision, QDateTime &dDate,
+                        QString &sExtraInfo)
+{
+    Q_UNUSED(dDate)
+    UnzipEngine::version(lMajor, lMinor, lRevision);
+    sExtraInfo = QString(10, u' ');
+}
+
+int cUnzip::errorNumber() const
+{
+    return d->m_errorNumber;
+}
+QString cUnzip::errorString() const
+{
+    return d->m_errorString;
+}
+QString cUnzip::errorSource() const
+{
+    return d->m_errorSource;
+}
+QStringList cUnzip::lastNames() const
+{
+    return d->m_lastNames;
+}
+
+} // namespace kvnunzip

@@ -1,0 +1,568 @@
+#include "unzipengine.h"
+#include "zipfixture.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using kvnunzip::ListedEntry;
+using kvnunzip::UnzipCallbacks;
+using kvnunzip::UnzipEngine;
+using kvnunzip::UnzipOptions;
+
+namespace {
+
+QByteArray repeated(const char *text, int times)
+{
+    return QByteArray(text).repeated(times);
+}
+
+const QMap<QString, QByteArray> mixedFiles{
+    {u"c.txt"_s, repeated("plain text line\n", 200)},
+    {u"a/b/c.txt"_s, "deep"},
+    {u"empty.dat"_s, QByteArray()},
+    {u"odd [1].txt"_s, "odd"},
+    {u"bin/noise.bin"_s, QByteArray::fromHex("00ff10ee20dd30cc40bb50aa60997088")},
+    {u"docs/"_s, QByteArray()},
+};
+
+UnzipOptions extractTo(const QString &archive, const QString &folder)
+{
+    UnzipOptions options;
+    options.zipFile = archive;
+    options.targetFolder = folder;
+    options.useFolderNames = 1;
+    return options;
+}
+
+} // namespace
+
+class TestUnzipEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void listsEntriesWithoutFolders();
+    void extractsSameTreeAsUnzip();
+    void extractsSelectedNames_data();
+    void extractsSelectedNames();
+    void nameListLimit();
+    void neverWritesOutsideTarget_data();
+    void neverWritesOutsideTarget();
+    void passwords_data();
+    void passwords();
+    void overwriting_data();
+    void overwriting();
+    void testOnlyWritesNothing();
+    void damagedArchives_data();
+    void damagedArchives();
+    void expansionLimitStopsRun();
+    void nameOptions();
+    void serviceCancels();
+    void linksNeverLeadOutside();
+    void decodesNames_data();
+    void decodesNames();
+    void sharedArchivesStayInside();
+    void sharedArchivesMatchUnzip_data();
+    void sharedArchivesMatchUnzip();
+};
+
+namespace {
+
+QString sharedArchives()
+{
+    const QString root = qEnvironmentVariable("KVN_TESTDATA");
+    return root.isEmpty() ? QString() : root + u"/zip"_s;
+}
+
+} // namespace
+
+void TestUnzipEngine::initTestCase()
+{
+    if (!ZipFixture::haveTools())
+        QSKIP("zip or python3 not installed");
+}
+
+void TestUnzipEngine::listsEntriesWithoutFolders()
+{
+    const ZipFixture fixture;
+    const QString archive = fixture.zip(u"mixed.zip"_s, mixedFiles);
+    UnzipOptions options;
+    options.zipFile = archive;
+    options.listOnly = 1;
+    QMap<QString, ListedEntry> listed;
+    UnzipCallbacks callbacks;
+    callbacks.listing = [&](const ListedEntry &entry) { listed.insert(entry.name, entry); };
+
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, options, callbacks), kvnunzip::UnzipOk);
+    QCOMPARE(listed.keys(), (QStringList{u"a/b/c.txt"_s, u"bin/noise.bin"_s, u"c.txt"_s,
+                                         u"empty.dat"_s, u"odd [1].txt"_s}));
+    const ListedEntry text = listed.value(u"c.txt"_s);
+    QCOMPARE(text.size, 3200);
+    QVERIFY(text.packedSize < text.size);
+    QCOMPARE(text.method, u"Deflated"_s);
+    QVERIFY(text.ratio > 90);
+    QCOMPARE(text.crc, 0xdbdff541u);
+    QVERIFY(!text.encrypted);
+    QCOMPARE(listed.value(u"empty.dat"_s).ratio, 0);
+    QVERIFY(listed.value(u"c.txt"_s).date.isValid());
+}
+
+void TestUnzipEngine::extractsSameTreeAsUnzip()
+{
+    if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
+        QSKIP("unzip not installed");
+    const ZipFixture fixture;
+    const QString archive = fixture.zip(u"mixed.zip"_s, mixedFiles);
+    QProcess reference;
+    reference.start(u"unzip"_s, {u"-q"_s, archive, u"-d"_s, fixture.path(u"reference"_s)});
+    QVERIFY(reference.waitForFinished());
+
+    QStringList messages;
+    UnzipCallbacks callbacks;
+    callbacks.print = [&](const QString &message) { messages << message; };
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"ours"_s)), callbacks),
+             kvnunzip::UnzipOk);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"ours"_s)),
+             ZipFixture::tree(fixture.path(u"reference"_s)));
+    QVERIFY(messages.contains(u"inflating: a/b/c.txt"_s));
+    // The archive keeps DOS times, which have two-second steps.
+    const qint64 apart = QFileInfo(fixture.path(u"ours/c.txt"_s))
+                             .lastModified()
+                             .secsTo(QFileInfo(fixture.path(u"reference/c.txt"_s)).lastModified());
+    QVERIFY2(qAbs(apart) <= 2, qPrintable(QString::number(apart)));
+}
+
+void TestUnzipEngine::extractsSelectedNames_data()
+{
+    QTest::addColumn<QStringList>("include");
+    QTest::addColumn<QStringList>("exclude");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QStringList>("written");
+
+    QTest::newRow("exact names") << QStringList{u"c.txt"_s, u"a/b/c.txt"_s} << QStringList{} << true
+                                 << QStringList{u"a/b/c.txt"_s, u"c.txt"_s};
+    QTest::newRow("wildcard less excluded") << QStringList{u"*.txt"_s} << QStringList{u"a/*"_s}
+                                            << true << QStringList{u"c.txt"_s, u"odd [1].txt"_s};
+    QTest::newRow("name with wildcard characters")
+        << QStringList{u"odd [1].txt"_s} << QStringList{} << true << QStringList{u"odd [1].txt"_s};
+    QTest::newRow("case differs, sensitive")
+        << QStringList{u"C.TXT"_s} << QStringList{} << true << QStringList{};
+    QTest::newRow("case differs, insensitive")
+        << QStringList{u"C.TXT"_s} << QStringList{} << false << QStringList{u"c.txt"_s};
+}
+
+void TestUnzipEngine::extractsSelectedNames()
+{
+    QFETCH(QStringList, include);
+    QFETCH(QStringList, exclude);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QStringList, written);
+
+    const ZipFixture fixture;
+    UnzipOptions options =
+        extractTo(fixture.zip(u"mixed.zip"_s, mixedFiles), fixture.path(u"out"_s));
+    options.caseSensitive = caseSensitive ? 1 : 0;
+    UnzipEngine engine;
+    QCOMPARE(engine.run(include, exclude, options, {}), kvnunzip::UnzipOk);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).keys(), written);
+}
+
+void TestUnzipEngine::nameListLimit()
+{
+    const ZipFixture fixture;
+    const UnzipOptions options =
+        extractTo(fixture.zip(u"mixed.zip"_s, mixedFiles), fixture.path(u"out"_s));
+    UnzipEngine engine;
+    QStringList names(UnzipEngine::MaxNames, u"c.txt"_s);
+    QCOMPARE(engine.run(names, {}, options, {}), kvnunzip::UnzipOk);
+    names << u"c.txt"_s;
+    QCOMPARE(engine.run(names, {}, options, {}), kvnunzip::UnzipFailed);
+    QCOMPARE(engine.errorString(), u"More than 1023 names to extract or exclude"_s);
+    QCOMPARE(engine.run({}, names, options, {}), kvnunzip::UnzipFailed);
+}
+
+void TestUnzipEngine::neverWritesOutsideTarget_data()
+{
+    QTest::addColumn<QString>("evilName");
+
+    QTest::newRow("parent steps") << u"../evil.txt"_s;
+    QTest::newRow("parent steps deeper") << u"a/../../evil.txt"_s;
+    QTest::newRow("absolute path") << u"/tmp/kvn-unzip-evil.txt"_s;
+    QTest::newRow("backslash parent steps") << u"..\\evil.txt"_s;
+    QTest::newRow("drive letter") << u"C:/evil.txt"_s;
+}
+
+void TestUnzipEngine::neverWritesOutsideTarget()
+{
+    QFETCH(QString, evilName);
+
+    const ZipFixture fixture;
+    const QString archive = fixture.rawZip(
+        u"slip.zip"_s, {{u"good.txt"_s, "good"}, {evilName, "evil"}, {u"after.txt"_s, "after"}});
+    QStringList messages;
+    UnzipCallbacks callbacks;
+    callbacks.print = [&](const QString &message) { messages << message; };
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"out/target"_s)), callbacks),
+             kvnunzip::UnzipWarnings);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).keys(),
+             (QStringList{u"target/after.txt"_s, u"target/good.txt"_s}));
+    QVERIFY(!QFile::exists(u"/tmp/kvn-unzip-evil.txt"_s));
+    QVERIFY(messages.contains(u"skipping: %1 (outside the target folder)"_s.arg(evilName)));
+}
+
+void TestUnzipEngine::passwords_data()
+{
+    QTest::addColumn<QStringList>("zipArguments");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<qint32>("result");
+    QTest::addColumn<bool>("written");
+
+    const QStringList traditional{u"-r"_s, u"-P"_s, u"secret"_s};
+    const QStringList aes{u"bsdtar"_s, u"--options"_s, u"zip:encryption=aes256"_s,
+                          u"--passphrase"_s, u"secret"_s};
+    QTest::newRow("aes256, right") << aes << "secret"_ba << qint32(kvnunzip::UnzipOk) << true;
+    QTest::newRow("aes256, wrong") << aes << "wrong"_ba << qint32(kvnunzip::UnzipWarnings) << false;
+    QTest::newRow("traditional, right")
+        << traditional << "secret"_ba << qint32(kvnunzip::UnzipOk) << true;
+    QTest::newRow("traditional, wrong")
+        << traditional << "wrong"_ba << qint32(kvnunzip::UnzipWarnings) << false;
+    QTest::newRow("traditional, refused")
+        << traditional << QByteArray() << qint32(kvnunzip::UnzipWarnings) << false;
+}
+
+void TestUnzipEngine::passwords()
+{
+    QFETCH(QStringList, zipArguments);
+    QFETCH(QByteArray, answer);
+    QFETCH(qint32, result);
+    QFETCH(bool, written);
+
+    const ZipFixture fixture;
+    const QByteArray content = repeated("locked away\n", 500);
+    const QMap<QString, QByteArray> files{{u"secret.txt"_s, content}};
+    QString archive;
+    if (zipArguments.first() == u"bsdtar"_s) {
+        if (QStandardPaths::findExecutable(u"bsdtar"_s).isEmpty())
+            QSKIP("bsdtar not installed");
+        archive = fixture.bsdtar(u"locked.zip"_s, files, zipArguments.mid(1));
+    } else {
+        archive = fixture.zip(u"locked.zip"_s, files, zipArguments);
+    }
+    int asked = 0;
+    UnzipCallbacks callbacks;
+    callbacks.password = [&](QByteArray &password, const QString &entry) -> qint32 {
+        ++asked;
+        [&] { QCOMPARE(entry, u"secret.txt"_s); }();
+        password = answer;
+        return answer.isEmpty() ? 1 : 0;
+    };
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"out"_s)), callbacks), result);
+    QVERIFY(asked >= 1);
+    const QMap<QString, QByteArray> expected =
+        written ? QMap<QString, QByteArray>{{u"secret.txt"_s, content}}
+                : QMap<QString, QByteArray>{};
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)), expected);
+}
+
+void TestUnzipEngine::overwriting_data()
+{
+    QTest::addColumn<int>("overwriteAll");
+    QTest::addColumn<int>("prompt");
+    QTest::addColumn<qint32>("answer");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<int>("asked");
+
+    QTest::newRow("no option keeps the file") << 0 << 0 << qint32(0) << "old"_ba << 0;
+    QTest::newRow("overwrite without asking") << 1 << 1 << qint32(0) << "new"_ba << 0;
+    QTest::newRow("prompt, do not overwrite") << 0 << 1 << qint32(100) << "old"_ba << 2;
+    QTest::newRow("prompt, this file") << 0 << 1 << qint32(102) << "new"_ba << 2;
+    QTest::newRow("prompt, all files") << 0 << 1 << qint32(103) << "new"_ba << 1;
+    QTest::newRow("prompt, none") << 0 << 1 << qint32(104) << "old"_ba << 1;
+}
+
+void TestUnzipEngine::overwriting()
+{
+    QFETCH(int, overwriteAll);
+    QFETCH(int, prompt);
+    QFETCH(qint32, answer);
+    QFETCH(QByteArray, kept);
+    QFETCH(int, asked);
+
+    const ZipFixture fixture;
+    const QString archive =
+        fixture.zip(u"two.zip"_s, {{u"one.txt"_s, "new"}, {u"two.txt"_s, "new"}});
+    QDir().mkpath(fixture.path(u"out"_s));
+    for (const QString &name : {u"one.txt"_s, u"two.txt"_s}) {
+        QFile old(fixture.path(u"out/"_s + name));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    UnzipOptions options = extractTo(archive, fixture.path(u"out"_s));
+    options.overwriteAll = overwriteAll;
+    options.promptToOverwrite = prompt;
+    QStringList prompts;
+    UnzipCallbacks callbacks;
+    callbacks.replace = [&](const QString &file) -> qint32 {
+        prompts << QFileInfo(file).fileName();
+        return answer;
+    };
+    UnzipEngine engine;
+    QVERIFY(engine.run({}, {}, options, callbacks) != kvnunzip::UnzipFailed);
+    QCOMPARE(prompts.size(), asked);
+    const QMap<QString, QByteArray> tree = ZipFixture::tree(fixture.path(u"out"_s));
+    QCOMPARE(tree.value(u"one.txt"_s), kept);
+    QCOMPARE(tree.value(u"two.txt"_s), kept);
+}
+
+void TestUnzipEngine::testOnlyWritesNothing()
+{
+    const ZipFixture fixture;
+    UnzipOptions options =
+        extractTo(fixture.zip(u"mixed.zip"_s, mixedFiles), fixture.path(u"out"_s));
+    options.testOnly = 1;
+    QStringList messages;
+    UnzipCallbacks callbacks;
+    callbacks.print = [&](const QString &message) { messages << message; };
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, options, callbacks), kvnunzip::UnzipOk);
+    QVERIFY(!QFileInfo::exists(fixture.path(u"out"_s)));
+    QVERIFY(messages.contains(u"testing: a/b/c.txt"_s));
+}
+
+void TestUnzipEngine::damagedArchives_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<qint32>("result");
+
+    QTest::newRow("truncated") << u"truncate"_s << qint32(kvnunzip::UnzipFailed);
+    QTest::newRow("flipped data byte") << u"flip"_s << qint32(kvnunzip::UnzipWarnings);
+    QTest::newRow("not a zip") << u"garbage"_s << qint32(kvnunzip::UnzipFailed);
+    QTest::newRow("missing") << u"missing"_s << qint32(kvnunzip::UnzipFailed);
+}
+
+void TestUnzipEngine::damagedArchives()
+{
+    QFETCH(QString, damage);
+    QFETCH(qint32, result);
+
+    const ZipFixture fixture;
+    const QString archive =
+        fixture.zip(u"one.zip"_s, {{u"data.txt"_s, repeated("0123456789abcdef", 4096)}});
+    QFile file(archive);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    if (damage == u"truncate"_s)
+        bytes.truncate(bytes.size() / 2);
+    else if (damage == u"flip"_s)
+        bytes[120] = char(bytes.at(120) ^ 0x55);
+    else
+        bytes = "this is not an archive";
+    file.resize(0);
+    file.write(bytes);
+    file.close();
+    if (damage == u"missing"_s)
+        file.remove();
+
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"out"_s)), {}), result);
+    QVERIFY(!QFile::exists(fixture.path(u"out/data.txt"_s)));
+    if (result == kvnunzip::UnzipFailed)
+        QVERIFY(!engine.errorString().isEmpty());
+}
+
+void TestUnzipEngine::expansionLimitStopsRun()
+{
+    const ZipFixture fixture;
+    const QString archive = fixture.zip(
+        u"big.zip"_s, {{u"a.txt"_s, QByteArray(1000, 'a')}, {u"b.txt"_s, QByteArray(1000, 'b')}});
+    UnzipEngine engine;
+    engine.setExpansionLimit(1500);
+    QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"out"_s)), {}),
+             kvnunzip::UnzipFailed);
+    QCOMPARE(engine.errorString(), u"The archive expands beyond 1500 bytes"_s);
+    const QMap<QString, QByteArray> written = ZipFixture::tree(fixture.path(u"out"_s));
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.first().size(), 1000);
+}
+
+void TestUnzipEngine::nameOptions()
+{
+    const ZipFixture fixture;
+    const QString archive =
+        fixture.zip(u"names.zip"_s, {{u"my docs/read me.txt"_s, "one\r\ntwo\r\n"},
+                                     {u"x/flat.bin"_s, "a\r\n"},
+                                     {u"x/binary.bin"_s, QByteArray("\0\r\n", 3)}});
+    UnzipOptions options = extractTo(archive, fixture.path(u"out"_s));
+    options.useFolderNames = 0;
+    options.spaceToUnderscore = 1;
+    options.translateLineEnds = 1;
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, options, {}), kvnunzip::UnzipOk);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)),
+             (QMap<QString, QByteArray>{{u"read_me.txt"_s, "one\ntwo\n"},
+                                        {u"flat.bin"_s, "a\n"},
+                                        {u"binary.bin"_s, QByteArray("\0\r\n", 3)}}));
+
+    // Only entries newer than what is already there replace it.
+    QFile::remove(fixture.path(u"out/flat.bin"_s));
+    QFile::remove(fixture.path(u"out/binary.bin"_s));
+    options.translateLineEnds = 0;
+    QFile old(fixture.path(u"out/read_me.txt"_s));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("kept");
+    old.flush(); // a later flush would stamp the file again
+    old.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime);
+    old.close();
+    options.extractOnlyNewer = 1;
+    options.overwriteAll = 1;
+    QCOMPARE(engine.run({}, {}, options, {}), kvnunzip::UnzipOk);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)),
+             (QMap<QString, QByteArray>{{u"read_me.txt"_s, "kept"},
+                                        {u"flat.bin"_s, "a\r\n"},
+                                        {u"binary.bin"_s, QByteArray("\0\r\n", 3)}}));
+}
+
+void TestUnzipEngine::serviceCancels()
+{
+    const ZipFixture fixture;
+    const QString archive = fixture.zip(u"two.zip"_s, {{u"one.txt"_s, "1"}, {u"two.txt"_s, "2"}});
+    QStringList seen;
+    UnzipCallbacks callbacks;
+    callbacks.service = [&](const QString &name, qint64) -> qint32 {
+        seen << name;
+        return seen.size() == 2 ? 1 : 0;
+    };
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"out"_s)), callbacks),
+             kvnunzip::UnzipFailed);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).size(), 1);
+}
+
+void TestUnzipEngine::linksNeverLeadOutside()
+{
+    const ZipFixture fixture;
+    const QString source = fixture.path(u"src"_s);
+    QDir().mkpath(source);
+    QVERIFY(QFile::link(fixture.path(u"outside"_s), source + u"/link"_s));
+    QFile plain(source + u"/plain.txt"_s);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.write("plain");
+    plain.close();
+    QProcess zipper;
+    zipper.setWorkingDirectory(source);
+    zipper.start(u"zip"_s,
+                 {u"-q"_s, u"-y"_s, fixture.path(u"links.zip"_s), u"link"_s, u"plain.txt"_s});
+    QVERIFY(zipper.waitForFinished() && zipper.exitCode() == 0);
+
+    // A stored link is never made.
+    UnzipEngine engine;
+    QCOMPARE(
+        engine.run({}, {}, extractTo(fixture.path(u"links.zip"_s), fixture.path(u"out"_s)), {}),
+        kvnunzip::UnzipWarnings);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).keys(), QStringList{u"plain.txt"_s});
+
+    // A link already in the target folder is not followed out of it.
+    QDir().mkpath(fixture.path(u"outside"_s));
+    QDir().mkpath(fixture.path(u"out2"_s));
+    QVERIFY(QFile::link(fixture.path(u"outside"_s), fixture.path(u"out2/a"_s)));
+    const QString archive = fixture.rawZip(u"through.zip"_s, {{u"a/evil.txt"_s, "evil"}});
+    QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"out2"_s)), {}),
+             kvnunzip::UnzipWarnings);
+    QVERIFY(QDir(fixture.path(u"outside"_s)).isEmpty());
+}
+
+void TestUnzipEngine::decodesNames_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("flagged UTF-8") << u"libzip/testfile-UTF8.zip"_s << u"ÄÖÜßäöü"_s;
+    QTest::newRow("unflagged, CP437") << u"libzip/testfile-cp437.zip"_s << u"üéâäàåçêëèïîìÄÅÉ"_s;
+}
+
+void TestUnzipEngine::decodesNames()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, name);
+    const QString path = sharedArchives() + u'/' + archive;
+    if (sharedArchives().isEmpty() || !QFileInfo::exists(path))
+        QSKIP("../shared/testdata/zip is absent");
+    UnzipOptions options;
+    options.zipFile = path;
+    options.listOnly = 1;
+    QStringList names;
+    UnzipCallbacks callbacks;
+    callbacks.listing = [&](const ListedEntry &entry) { names << entry.name; };
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, options, callbacks), kvnunzip::UnzipOk);
+    QCOMPARE(names, QStringList{name});
+
+    const ZipFixture fixture;
+    QCOMPARE(engine.run({}, {}, extractTo(path, fixture.path(u"out"_s)), {}), kvnunzip::UnzipOk);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).keys(), QStringList{name});
+}
+
+void TestUnzipEngine::sharedArchivesStayInside()
+{
+    const QString folder = sharedArchives();
+    if (folder.isEmpty() || !QFileInfo::exists(folder))
+        QSKIP("../shared/testdata/zip is absent");
+    QStringList archives;
+    for (const QString &sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString &name : QDir(folder + u'/' + sub).entryList({u"*.zip"_s}, QDir::Files))
+            archives << folder + u'/' + sub + u'/' + name;
+    }
+    QVERIFY(archives.size() > 40);
+    for (const QString &archive : std::as_const(archives)) {
+        const ZipFixture fixture;
+        UnzipCallbacks callbacks;
+        callbacks.password = [](QByteArray &password, const QString &) -> qint32 {
+            password = "1234";
+            return 0;
+        };
+        UnzipEngine engine;
+        engine.run({}, {}, extractTo(archive, fixture.path(u"sandbox/target"_s)), callbacks);
+        const QStringList written = ZipFixture::tree(fixture.path(u"sandbox"_s)).keys();
+        for (const QString &file : written)
+            QVERIFY2(file.startsWith(u"target/"_s), qPrintable(archive + u": "_s + file));
+    }
+}
+
+void TestUnzipEngine::sharedArchivesMatchUnzip_data()
+{
+    QTest::addColumn<QString>("archive");
+    for (const char *name :
+         {"libzip/test.zip", "libzip/testdir.zip", "libzip/teststored.zip",
+          "libzip/testdeflated.zip", "libzip/testbzip2.zip", "libzip/zip64.zip",
+          "libzip/encrypt-none.zip", "libzip/manyfiles-zip.zip", "zt-zip/demo-dirs.zip"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestUnzipEngine::sharedArchivesMatchUnzip()
+{
+    QFETCH(QString, archive);
+    const QString folder = sharedArchives();
+    if (folder.isEmpty() || !QFileInfo::exists(folder + u'/' + archive))
+        QSKIP("../shared/testdata/zip is absent");
+    if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
+        QSKIP("unzip not installed");
+    const ZipFixture fixture;
+    const QString path = folder + u'/' + archive;
+    QProcess reference;
+    reference.start(u"unzip"_s, {u"-q"_s, u"-o"_s, path, u"-d"_s, fixture.path(u"reference"_s)});
+    QVERIFY(reference.waitForFinished(120000));
+
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, extractTo(path, fixture.path(u"ours"_s)), {}), kvnunzip::UnzipOk);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"ours"_s)),
+             ZipFixture::tree(fixture.path(u"reference"_s)));
+}
+
+QTEST_GUILESS_MAIN(TestUnzipEngine)
+#include "tst_unzipengine.moc"

@@ -1,0 +1,115 @@
+#pragma once
+
+// Archives made at test time by the zip program (and by Python's zipfile for names that zip
+// refuses to write), in a temporary folder that also holds the extraction targets.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+class ZipFixture
+{
+public:
+    static bool haveTools()
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty() &&
+               !QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty();
+    }
+
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+
+    /** Writes @p files (name → content) under src/ and zips them with @p arguments into
+     *  @p archive; folders are made as needed. Returns the archive's path. */
+    QString zip(const QString &archive, const QMap<QString, QByteArray> &files,
+                const QStringList &arguments = {QStringLiteral("-r")}) const
+    {
+        const QString source = writeFiles(archive, files);
+        QProcess zipper;
+        zipper.setWorkingDirectory(source);
+        zipper.start(QStringLiteral("zip"), QStringList{QStringLiteral("-q")} + arguments +
+                                                QStringList{path(archive), QStringLiteral(".")});
+        zipper.waitForFinished();
+        return path(archive);
+    }
+
+    /** Like zip(), made by bsdtar with @p arguments. */
+    QString bsdtar(const QString &archive, const QMap<QString, QByteArray> &files,
+                   const QStringList &arguments) const
+    {
+        const QString source = writeFiles(archive, files);
+        QProcess tar;
+        tar.setWorkingDirectory(source);
+        tar.start(QStringLiteral("bsdtar"),
+                  arguments +
+                      QStringList{QStringLiteral("-a"), QStringLiteral("-cf"), path(archive)} +
+                      files.keys());
+        tar.waitForFinished();
+        return path(archive);
+    }
+
+    /** An archive written entry by entry, names taken as they are. */
+    QString rawZip(const QString &archive, const QList<QPair<QString, QByteArray>> &entries) const
+    {
+        QString script = QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n");
+        for (const auto &entry : entries) {
+            script += QStringLiteral("z.writestr(%1, bytes.fromhex('%2'))\n")
+                          .arg(pythonText(entry.first), QString::fromLatin1(entry.second.toHex()));
+        }
+        script += QStringLiteral("z.close()\n");
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path(archive)});
+        python.waitForFinished();
+        return path(archive);
+    }
+
+    /** Every file under @p folder, relative path → content. */
+    static QMap<QString, QByteArray> tree(const QString &folder)
+    {
+        QMap<QString, QByteArray> files;
+        const QDir root(folder);
+        QList<QFileInfo> pending = root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                      QDir::Hidden | QDir::System);
+        while (!pending.isEmpty()) {
+            const QFileInfo info = pending.takeFirst();
+            if (info.isDir() && !info.isSymLink()) {
+                pending += QDir(info.filePath())
+                               .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                              QDir::Hidden | QDir::System);
+                continue;
+            }
+            QFile file(info.filePath());
+            file.open(QIODevice::ReadOnly);
+            files.insert(root.relativeFilePath(info.filePath()), file.readAll());
+        }
+        return files;
+    }
+
+private:
+    QString writeFiles(const QString &archive, const QMap<QString, QByteArray> &files) const
+    {
+        const QString source = path(QStringLiteral("src_") + archive);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            const QString file = source + u'/' + it.key();
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            if (it.key().endsWith(u'/'))
+                continue;
+            QFile out(file);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(it.value());
+        }
+        return source;
+    }
+
+    static QString pythonText(const QString &text)
+    {
+        QString quoted = text;
+        quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        return u'\'' + quoted + u'\'';
+    }
+
+    QTemporaryDir m_dir;
+};
