@@ -1,12 +1,14 @@
 #pragma once
 
+#include "kvndesignerwidget.h"
+
 #include <QObject>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 namespace colorname {
 
 /** Offers kvnColorName in Qt Designer's widget box. */
-class ColorNameDesignerPlugin : public QObject, public QDesignerCustomWidgetInterface
+class ColorNameDesignerPlugin : public QObject, public kvn::DesignerWidget
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetInterface")
@@ -15,15 +17,7 @@ class ColorNameDesignerPlugin : public QObject, public QDesignerCustomWidgetInte
 public:
     explicit ColorNameDesignerPlugin(QObject *parent = nullptr);
 
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
     QWidget *createWidget(QWidget *parent) override;
-    QString domXml() const override;
 };
 
 } // namespace colorname
