@@ -14,7 +14,7 @@ PACKAGES=(
     unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql odbc-mdbtools
     mdbtools mdbtools-dev libsqlite3-dev sqlite3
     # archives, XML, spreadsheets
-    libzip-dev zip unzip 7zip libarchive-tools libxml2-dev libxml2-utils libxlsxwriter-dev
+    libzip-dev libdeflate-dev zip unzip 7zip libarchive-tools libxml2-dev libxml2-utils libxlsxwriter-dev
     # images (WMF rendering and the fonts it draws text with; the thumbnail benchmark's peer)
     libwmf-bin libwmf-dev gsfonts libvips-tools
     # running windows without a display, fonts, screenshots

@@ -275,7 +275,7 @@ int cUnzip::FileCompressionRatio(int index)
 
 QDateTime cUnzip::FileDate(int index)
 {
-    return d->checkIndex(index) ? d->m_entries.at(index - 1).date : QDateTime();
+    return d->checkIndex(index) ? d->m_entries.at(index - 1).date.toLocalTime() : QDateTime();
 }
 
 quint32 cUnzip::FileCRC(int index)

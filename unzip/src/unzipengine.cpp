@@ -1,14 +1,23 @@
 #include "unzipengine.h"
+#include "unzipextract.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <zip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <vector>
 
 namespace kvnunzip {
 
@@ -88,6 +97,61 @@ bool matchesAny(const QList<QRegularExpression> &patterns, const QString &name)
     return false;
 }
 
+// When the entry was last changed: the Unix time of the extended-timestamp field when the
+// archive has one (what unzip restores), else the DOS time libzip reads.
+time_t entryTime(zip_t *archive, zip_uint64_t index, const zip_stat_t &stat)
+{
+    zip_uint16_t length = 0;
+    const zip_uint8_t *field =
+        zip_file_extra_field_get_by_id(archive, index, 0x5455, 0, &length, ZIP_FL_CENTRAL);
+    if (field && length >= 5 && (field[0] & 1) != 0) {
+        const quint32 value = quint32(field[1]) | quint32(field[2]) << 8 | quint32(field[3]) << 16 |
+                              quint32(field[4]) << 24;
+        return time_t(qint32(value));
+    }
+    return stat.mtime;
+}
+
+mode_t entryMode(zip_t *archive, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
+        system == ZIP_OPSYS_UNIX) {
+        const mode_t mode = (attributes >> 16) & 0777;
+        if (mode != 0)
+            return mode | 0600; // we must be able to replace what we wrote
+    }
+    return 0666; // less the umask, as for any new file
+}
+
+/** The names to extract or exclude: exact names looked up, wildcard patterns matched. */
+class NameFilter
+{
+public:
+    NameFilter(const QStringList &names, bool caseSensitive) : m_caseSensitive(caseSensitive)
+    {
+        for (const QString &name : names) {
+            m_exact.insert(fold(name));
+            if (name.contains(u'*') || name.contains(u'?') || name.contains(u'['))
+                m_patterns.append(namePattern(name, caseSensitive));
+        }
+    }
+    bool isEmpty() const { return m_exact.isEmpty(); }
+    // A name is taken as it is first, so that one holding "[" or "*" still finds itself.
+    bool matches(const QString &name) const
+    {
+        return m_exact.contains(fold(name)) || matchesAny(m_patterns, name);
+    }
+
+private:
+    QString fold(const QString &name) const { return m_caseSensitive ? name : name.toCaseFolded(); }
+
+    bool m_caseSensitive;
+    QSet<QString> m_exact;
+    QList<QRegularExpression> m_patterns;
+};
+
 class Run
 {
 public:
@@ -100,36 +164,53 @@ public:
     QString m_error;
 
 private:
+    bool wants(bool problem) const
+    {
+        return m_callbacks.print && m_options.quietLevel < 2 &&
+               (m_options.quietLevel == 0 || problem);
+    }
     void tell(const QString &message, bool problem)
     {
         if (problem)
             m_skipped = true;
-        if (!m_callbacks.print || m_options.quietLevel >= 2 ||
-            (m_options.quietLevel == 1 && !problem))
-            return;
-        m_callbacks.print(message);
+        if (wants(problem))
+            m_callbacks.print(message);
     }
-    bool extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name);
-    zip_file_t *openEntry(zip_uint64_t index, const zip_stat_t &stat, const QString &name);
-    bool mayReplace(const QString &path, const QDateTime &entryTime);
+    void report(std::vector<Outcome> outcomes)
+    {
+        for (Outcome &outcome : outcomes) {
+            if (outcome.fatal) {
+                m_error = outcome.message;
+                m_stop = true;
+            } else {
+                tell(outcome.message, true);
+            }
+        }
+    }
+    void extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name);
+    void extractEncrypted(const Job &job);
+    zip_file_t *openEntry(zip_uint64_t index, const QString &name);
+    bool mayReplace(const Folder &folder, const QByteArray &leaf, const QString &path,
+                    time_t entryTime);
 
     const UnzipOptions &m_options;
     const UnzipCallbacks &m_callbacks;
     zip_t *m_archive = nullptr;
+    std::unique_ptr<WorkerPool> m_pool;
+    std::unique_ptr<FolderCache> m_folders;
+    Limits m_limits;
+    qint64 m_reserved = 0;
+    QSet<QString> m_handed; ///< paths given to workers, so a repeated name waits its turn
     bool m_overwriteAll;
     QString m_root;
     QByteArray m_password;
-    qint64 m_written = 0;
-    qint64 m_limit = 0;
     bool m_skipped = false;
     bool m_overwriteNone = false;
     bool m_stop = false;
 };
 
-zip_file_t *Run::openEntry(zip_uint64_t index, const zip_stat_t &stat, const QString &name)
+zip_file_t *Run::openEntry(zip_uint64_t index, const QString &name)
 {
-    if (stat.encryption_method == ZIP_EM_NONE)
-        return zip_fopen_index(m_archive, index, 0);
     // The last good password is tried first; after that, ask up to three times.
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (attempt > 0 || m_password.isEmpty()) {
@@ -148,12 +229,15 @@ zip_file_t *Run::openEntry(zip_uint64_t index, const zip_stat_t &stat, const QSt
     return nullptr;
 }
 
-bool Run::mayReplace(const QString &path, const QDateTime &entryTime)
+bool Run::mayReplace(const Folder &folder, const QByteArray &leaf, const QString &path,
+                     time_t entryTime)
 {
-    const QFileInfo existing(path);
-    if (!existing.exists())
+    struct stat existing;
+    if (::fstatat(folder->fd, leaf.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
         return true;
-    if (m_options.extractOnlyNewer != 0 && existing.lastModified() >= entryTime)
+    if (S_ISLNK(existing.st_mode) || S_ISDIR(existing.st_mode))
+        return false;
+    if (m_options.extractOnlyNewer != 0 && existing.st_mtime >= entryTime)
         return false;
     if (m_overwriteAll)
         return true;
@@ -173,113 +257,91 @@ bool Run::mayReplace(const QString &path, const QDateTime &entryTime)
     }
 }
 
-bool Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name)
+// Decides on the run's thread (questions, folders, the expansion bound), then hands plain
+// entries to the workers; encrypted ones are read here, as they may need a password.
+void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name)
 {
     QString relative = m_options.useFolderNames != 0 ? name : name.section(u'/', -1);
     if (m_options.spaceToUnderscore != 0)
         relative.replace(u' ', u'_');
-    const QString path = m_root + u'/' + relative;
-    const QDateTime entryTime = QDateTime::fromSecsSinceEpoch(stat.mtime);
     const bool testing = m_options.testOnly != 0;
 
-    if (!testing) {
-        const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder)) {
-            tell(QStringLiteral("error:  cannot create %1").arg(folder), true);
-            return true;
-        }
-        // A folder already in the target may be a link that leads elsewhere.
-        const QString real = QFileInfo(folder).canonicalFilePath();
-        if (real != m_root && !real.startsWith(m_root + u'/')) {
-            tell(QStringLiteral("skipping: %1 (outside the target folder)").arg(name), true);
-            return true;
-        }
-        if (QFileInfo(path).isSymLink() || !mayReplace(path, entryTime)) {
-            tell(QStringLiteral("skipping: %1").arg(name), false);
-            return true;
-        }
-    }
+    Job job;
+    job.index = index;
+    job.name = name;
+    job.size = stat.size;
+    job.packedSize = stat.comp_size;
+    job.crc = stat.crc;
+    job.method = stat.comp_method;
+    job.translate = m_options.translateLineEnds != 0;
 
-    zip_file_t *file = openEntry(index, stat, name);
+    if (m_reserved + qint64(stat.size) > m_limits.limit) {
+        m_error = QStringLiteral("The archive expands beyond %1 bytes").arg(m_limits.limit);
+        m_stop = true;
+        return;
+    }
+    if (!testing) {
+        const qsizetype slash = relative.lastIndexOf(u'/');
+        FolderCache::Problem problem;
+        const Folder folder = m_folders->get(slash < 0 ? QString() : relative.left(slash), problem);
+        if (problem == FolderCache::Link) {
+            tell(QStringLiteral("skipping: %1 (outside the target folder)").arg(name), true);
+            return;
+        }
+        if (!folder) {
+            tell(QStringLiteral("error:  cannot create the folder of %1").arg(name), true);
+            return;
+        }
+        job.leaf = QFile::encodeName(relative.mid(slash + 1));
+        job.mtime = entryTime(m_archive, index, stat);
+        job.mode = entryMode(m_archive, index);
+        // In a folder this run made, only this run's own files can be in the way.
+        bool mayExist = !folder->made;
+        if (m_handed.contains(relative)) {
+            // The same name again: let the earlier entry land first, as a serial run would.
+            m_pool->drain();
+            m_handed.clear();
+            mayExist = true;
+        }
+        if (mayExist && !mayReplace(folder, job.leaf, m_root + u'/' + relative, job.mtime)) {
+            if (wants(false))
+                tell(QStringLiteral("skipping: %1").arg(name), false);
+            return;
+        }
+        job.folder = folder;
+        m_handed.insert(relative);
+    }
+    m_reserved += qint64(stat.size);
+    if (wants(false))
+        tell(QStringLiteral("%1 %2").arg(
+                 testing ? QStringLiteral("testing:") : QStringLiteral("inflating:"), relative),
+             false);
+    if (stat.encryption_method != ZIP_EM_NONE) {
+        extractEncrypted(job);
+        return;
+    }
+    m_pool->submit(std::move(job));
+}
+
+void Run::extractEncrypted(const Job &job)
+{
+    zip_file_t *file = openEntry(job.index, job.name);
     if (!file) {
         tell(QStringLiteral("skipping: %1 (%2)")
-                 .arg(name, QString::fromUtf8(zip_strerror(m_archive))),
+                 .arg(job.name, QString::fromUtf8(zip_strerror(m_archive))),
              true);
-        return true;
+        return;
     }
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!testing && !out.open(QIODevice::WriteOnly)) {
-        zip_fclose(file);
-        tell(QStringLiteral("error:  cannot create %1").arg(path), true);
-        return true;
-    }
-    tell(QStringLiteral("%1 %2").arg(
-             testing ? QStringLiteral("testing:") : QStringLiteral("inflating:"), relative),
-         false);
-
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    bool good = true;
-    bool pendingCr = false;
-    bool firstChunk = true;
-    bool translate = false;
-    for (;;) {
-        const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
-        if (got < 0) {
-            good = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        m_written += got;
-        if (m_written > m_limit) {
-            zip_fclose(file);
-            out.cancelWriting();
-            m_error = QStringLiteral("The archive expands beyond %1 bytes").arg(m_limit);
-            m_stop = true;
-            return false;
-        }
-        if (testing)
-            continue;
-        QByteArray chunk = buffer.left(int(got));
-        // Only text is translated; an entry whose first block holds a NUL byte is binary.
-        if (firstChunk)
-            translate = m_options.translateLineEnds != 0 && !chunk.contains('\0');
-        firstChunk = false;
-        if (translate) {
-            // CR LF becomes the platform's LF; a CR at the end of a chunk waits for the next.
-            if (pendingCr)
-                chunk.prepend('\r');
-            pendingCr = chunk.endsWith('\r');
-            if (pendingCr)
-                chunk.chop(1);
-            chunk.replace("\r\n", "\n");
-        }
-        out.write(chunk);
-    }
-    if (pendingCr)
-        out.write("\r", 1);
-    QString readError;
-    if (!good) {
-        readError = QString::fromUtf8(zip_file_strerror(file));
-        m_password.clear();
-    }
+    EntryWriter writer(job, m_limits);
+    Outcome outcome;
+    if (writer.open(outcome, false))
+        streamEntry(file, writer, job, outcome, m_limits);
     zip_fclose(file);
-    if (!good) {
-        out.cancelWriting();
-        tell(QStringLiteral("error:  %1 (%2), nothing kept").arg(name, readError), true);
-        return true;
-    }
-    if (testing)
-        return true;
-    if (!out.commit()) {
-        tell(QStringLiteral("error:  cannot write %1").arg(path), true);
-        return true;
-    }
-    QFile written(path);
-    if (written.open(QIODevice::ReadWrite))
-        written.setFileTime(entryTime, QFileDevice::FileModificationTime);
-    return true;
+    if (outcome.message.isEmpty())
+        return;
+    if (!outcome.fatal)
+        m_password.clear(); // a traditional password can pass the check and still be wrong
+    report({outcome});
 }
 
 qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 limit)
@@ -289,9 +351,9 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
             QStringLiteral("More than %1 names to extract or exclude").arg(UnzipEngine::MaxNames);
         return UnzipFailed;
     }
+    const QByteArray archivePath = QFile::encodeName(m_options.zipFile);
     int openError = 0;
-    Archive archive(
-        zip_open(QFile::encodeName(m_options.zipFile).constData(), ZIP_RDONLY, &openError));
+    Archive archive(zip_open(archivePath.constData(), ZIP_RDONLY, &openError));
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, openError);
@@ -302,7 +364,8 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
     }
     m_archive = archive.get();
     const bool extracting = m_options.listOnly == 0;
-    if (extracting && m_options.testOnly == 0) {
+    const bool testing = m_options.testOnly != 0;
+    if (extracting && !testing) {
         // No target folder means the current one.
         const QString target =
             m_options.targetFolder.isEmpty() ? QStringLiteral(".") : m_options.targetFolder;
@@ -311,18 +374,40 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
             return UnzipFailed;
         }
         m_root = QFileInfo(target).canonicalFilePath();
+        const int rootFd =
+            ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd < 0) {
+            m_error = QStringLiteral("Cannot open %1").arg(target);
+            return UnzipFailed;
+        }
+        m_folders = std::make_unique<FolderCache>(rootFd);
     }
-    m_limit = limit > 0 ? limit : qMax(QFileInfo(m_options.zipFile).size() * 100, qint64(1) << 30);
+    m_limits.limit =
+        limit > 0 ? limit : qMax(QFileInfo(m_options.zipFile).size() * 100, qint64(1) << 30);
+    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    // The workers read plain entries straight from the file, found by the central directory.
+    const int archiveFd = ::open(archivePath.constData(), O_RDONLY | O_CLOEXEC);
+    const auto closeArchive = qScopeGuard([&] {
+        m_pool.reset(); // the workers stop before the file they read is closed
+        if (archiveFd >= 0)
+            ::close(archiveFd);
+    });
+    std::vector<quint64> offsets;
+    if (extracting) {
+        if (archiveFd < 0) {
+            m_error = QStringLiteral("Cannot open %1").arg(m_options.zipFile);
+            return UnzipFailed;
+        }
+        offsets = localHeaderOffsets(archiveFd);
+        if (offsets.size() != size_t(count))
+            offsets.clear();
+        m_pool = std::make_unique<WorkerPool>(archivePath, archiveFd, offsets, m_limits);
+    }
 
     const bool caseSensitive = m_options.caseSensitive != 0;
-    QList<QRegularExpression> wanted;
-    QList<QRegularExpression> unwanted;
-    for (const QString &name : include)
-        wanted.append(namePattern(name, caseSensitive));
-    for (const QString &name : exclude)
-        unwanted.append(namePattern(name, caseSensitive));
+    const NameFilter wanted(include, caseSensitive);
+    const NameFilter unwanted(exclude, caseSensitive);
 
-    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
     for (zip_int64_t i = 0; i < count && !m_stop; ++i) {
         zip_stat_t stat;
         // Without ZIP_FL_ENC_RAW, libzip gives names flagged UTF-8 as they are and decodes
@@ -332,20 +417,20 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
             continue;
         }
         const QString name = QString::fromUtf8(stat.name);
-        if (name.endsWith(u'/'))
+        const bool folderEntry = name.endsWith(u'/');
+        if (folderEntry && !extracting)
             continue;
-        // A name is taken as it is first, so that one holding "[" or "*" still finds itself.
-        const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        const bool isWanted =
-            include.isEmpty() || include.contains(name, cs) || matchesAny(wanted, name);
-        if (!isWanted || exclude.contains(name, cs) || matchesAny(unwanted, name))
+        if ((!wanted.isEmpty() && !wanted.matches(name)) || unwanted.matches(name))
             continue;
         if (!extracting) {
             if (m_callbacks.listing) {
                 ListedEntry entry;
                 entry.name = name;
                 entry.method = methodName(stat.comp_method);
-                entry.date = QDateTime::fromSecsSinceEpoch(stat.mtime);
+                // In UTC: a local-time conversion per entry costs more than the rest of the
+                // listing. FileDate() gives local time.
+                entry.date = QDateTime::fromSecsSinceEpoch(
+                    entryTime(m_archive, zip_uint64_t(i), stat), Qt::UTC);
                 entry.size = qint64(stat.size);
                 entry.packedSize = qint64(stat.comp_size);
                 entry.ratio = stat.size == 0 ? 0 : ratioSaved(stat.size, stat.comp_size);
@@ -355,7 +440,24 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
             }
             continue;
         }
+        report(m_pool->takeOutcomes());
+        if (m_stop)
+            break;
+        if (folderEntry) {
+            // An empty folder is made as unzip makes it; its files make the others.
+            if (!testing && m_options.useFolderNames != 0 && !escapesFolder(name)) {
+                QString relative = name.chopped(1);
+                if (m_options.spaceToUnderscore != 0)
+                    relative.replace(u' ', u'_');
+                FolderCache::Problem problem;
+                if (!m_folders->get(relative, problem))
+                    tell(QStringLiteral("skipping: %1 (outside the target folder)").arg(name),
+                         true);
+            }
+            continue;
+        }
         if (m_callbacks.service && m_callbacks.service(name, qint64(stat.size)) != 0) {
+            m_pool->drain();
             m_error = QStringLiteral("Cancelled");
             return UnzipFailed;
         }
@@ -363,9 +465,14 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
             tell(QStringLiteral("skipping: %1 (outside the target folder)").arg(name), true);
             continue;
         }
-        if (!extractOne(zip_uint64_t(i), stat, name))
-            return UnzipFailed;
+        extractOne(zip_uint64_t(i), stat, name);
     }
+    if (m_pool) {
+        m_pool->drain();
+        report(m_pool->takeOutcomes());
+    }
+    if (m_stop)
+        return UnzipFailed;
     return m_skipped ? UnzipWarnings : UnzipOk;
 }
 

@@ -36,7 +36,7 @@ struct ListedEntry
 {
     QString name; ///< full path inside the archive, "/" separated
     QString method;
-    QDateTime date;
+    QDateTime date;        ///< last change, in UTC
     qint64 size = 0;       ///< uncompressed
     qint64 packedSize = 0; ///< compressed
     qint32 ratio = 0;      ///< percent saved by compression
