@@ -189,7 +189,7 @@ private:
     }
     void extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name);
     void extractEncrypted(const Job &job);
-    zip_file_t *openEntry(zip_uint64_t index, const QString &name);
+    zip_file_t *openEntry(zip_uint64_t index, const QString &name, zip_flags_t flags);
     bool mayReplace(const Folder &folder, const QByteArray &leaf, const QString &path,
                     time_t entryTime);
 
@@ -209,7 +209,7 @@ private:
     bool m_stop = false;
 };
 
-zip_file_t *Run::openEntry(zip_uint64_t index, const QString &name)
+zip_file_t *Run::openEntry(zip_uint64_t index, const QString &name, zip_flags_t flags)
 {
     // The last good password is tried first; after that, ask up to three times.
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -222,7 +222,7 @@ zip_file_t *Run::openEntry(zip_uint64_t index, const QString &name)
             m_password = password;
         }
         if (zip_file_t *file =
-                zip_fopen_index_encrypted(m_archive, index, 0, m_password.constData()))
+                zip_fopen_index_encrypted(m_archive, index, flags, m_password.constData()))
             return file;
         m_password.clear();
     }
@@ -273,6 +273,7 @@ void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &
     job.packedSize = stat.comp_size;
     job.crc = stat.crc;
     job.method = stat.comp_method;
+    job.encryption = stat.encryption_method;
     job.translate = m_options.translateLineEnds != 0;
 
     if (m_reserved + qint64(stat.size) > m_limits.limit) {
@@ -325,7 +326,15 @@ void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &
 
 void Run::extractEncrypted(const Job &job)
 {
-    zip_file_t *file = openEntry(job.index, job.name);
+    // An AES entry of the second kind has no CRC (the field is 0; its authentication code
+    // stands in) and libzip checks against it anyway: such entries are read decrypted but
+    // still compressed and inflated here, libzip checking the code. libzip keeps the AES field
+    // that tells the kinds apart to itself, so a 0 CRC is taken as the sign.
+    const bool aes = job.encryption == ZIP_EM_AES_128 || job.encryption == ZIP_EM_AES_192 ||
+                     job.encryption == ZIP_EM_AES_256;
+    const bool withoutCrc =
+        aes && job.crc == 0 && (job.method == ZIP_CM_DEFLATE || job.method == ZIP_CM_STORE);
+    zip_file_t *file = openEntry(job.index, job.name, withoutCrc ? ZIP_FL_COMPRESSED : 0);
     if (!file) {
         tell(QStringLiteral("skipping: %1 (%2)")
                  .arg(job.name, QString::fromUtf8(zip_strerror(m_archive))),
@@ -334,8 +343,12 @@ void Run::extractEncrypted(const Job &job)
     }
     EntryWriter writer(job, m_limits);
     Outcome outcome;
-    if (writer.open(outcome, false))
-        streamEntry(file, writer, job, outcome, m_limits);
+    if (writer.open(outcome, false)) {
+        if (withoutCrc)
+            streamCompressed(file, writer, job, outcome, m_limits);
+        else
+            streamEntry(file, writer, job, outcome, m_limits);
+    }
     zip_fclose(file);
     if (outcome.message.isEmpty())
         return;

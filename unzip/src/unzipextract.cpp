@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QThread>
 
+#include <QScopeGuard>
+
 #include <libdeflate.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -345,6 +348,65 @@ void streamEntry(zip_file_t *file, EntryWriter &writer, const Job &job, Outcome 
             break;
         if (!writer.feed(buffer.data(), size_t(got), outcome))
             return;
+    }
+    writer.finish(outcome);
+}
+
+void streamCompressed(zip_file_t *file, EntryWriter &writer, const Job &job, Outcome &outcome,
+                      const Limits &limits)
+{
+    z_stream inflater{};
+    const bool deflated = job.method == ZIP_CM_DEFLATE;
+    if (deflated && inflateInit2(&inflater, -MAX_WBITS) != Z_OK) {
+        outcome.message = damaged(job, QStringLiteral("out of memory"));
+        return;
+    }
+    const auto end = qScopeGuard([&] {
+        if (deflated)
+            inflateEnd(&inflater);
+    });
+    std::vector<char> packed(StreamChunk);
+    std::vector<char> plain(deflated ? StreamChunk : 0);
+    quint64 total = 0;
+    bool ended = !deflated;
+    for (;;) {
+        if (limits.stop)
+            return;
+        const zip_int64_t got = zip_fread(file, packed.data(), packed.size());
+        if (got < 0) {
+            outcome.message = damaged(job, QString::fromUtf8(zip_file_strerror(file)));
+            return;
+        }
+        if (got == 0)
+            break;
+        if (!deflated) {
+            total += quint64(got);
+            if (total > job.size || !writer.feed(packed.data(), size_t(got), outcome))
+                break;
+            continue;
+        }
+        inflater.next_in = reinterpret_cast<Bytef *>(packed.data());
+        inflater.avail_in = uInt(got);
+        while (inflater.avail_in > 0 && !ended) {
+            inflater.next_out = reinterpret_cast<Bytef *>(plain.data());
+            inflater.avail_out = uInt(plain.size());
+            const int status = inflate(&inflater, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END) {
+                outcome.message = damaged(job, QStringLiteral("damaged data"));
+                return;
+            }
+            ended = status == Z_STREAM_END;
+            const size_t produced = plain.size() - inflater.avail_out;
+            total += produced;
+            if (total > job.size || !writer.feed(plain.data(), produced, outcome))
+                break;
+        }
+    }
+    if (!outcome.message.isEmpty())
+        return;
+    if (!ended || total != job.size) {
+        outcome.message = damaged(job, QStringLiteral("damaged data"));
+        return;
     }
     writer.finish(outcome);
 }

@@ -44,6 +44,7 @@ struct Job
     quint64 packedSize = 0;
     quint32 crc = 0;
     quint16 method = 0;
+    quint16 encryption = 0;
     time_t mtime = 0;
     mode_t mode = 0666;
     bool translate = false;
@@ -106,6 +107,12 @@ private:
 /** Streams an open entry through @p writer; libzip inflates and checks the CRC. */
 void streamEntry(zip_file *file, EntryWriter &writer, const Job &job, Outcome &outcome,
                  const Limits &limits);
+
+/** Streams an entry opened with ZIP_FL_COMPRESSED (decrypted, still compressed), inflating
+ *  it here; for stored and deflated entries whose integrity libzip does not take from the
+ *  CRC (AES entries of the second kind carry none: their authentication code stands in). */
+void streamCompressed(zip_file *file, EntryWriter &writer, const Job &job, Outcome &outcome,
+                      const Limits &limits);
 
 /** Where each entry's local header starts, in central-directory order; empty when the
  *  directory could not be read here (the workers then read through libzip only). */

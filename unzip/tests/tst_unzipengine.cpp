@@ -1,7 +1,10 @@
 #include "unzipengine.h"
 #include "zipfixture.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using kvnunzip::ListedEntry;
@@ -44,6 +47,8 @@ private Q_SLOTS:
     void initTestCase();
     void listsEntriesWithoutFolders();
     void extractsSameTreeAsUnzip();
+    void listingMatchesUnzip_data();
+    void listingMatchesUnzip();
     void extractsSelectedNames_data();
     void extractsSelectedNames();
     void nameListLimit();
@@ -53,6 +58,8 @@ private Q_SLOTS:
     void passwords();
     void overwriting_data();
     void overwriting();
+    void repeatedNameInOneRun_data();
+    void repeatedNameInOneRun();
     void testOnlyWritesNothing();
     void damagedArchives_data();
     void damagedArchives();
@@ -128,11 +135,89 @@ void TestUnzipEngine::extractsSameTreeAsUnzip()
     QCOMPARE(ZipFixture::tree(fixture.path(u"ours"_s)),
              ZipFixture::tree(fixture.path(u"reference"_s)));
     QVERIFY(messages.contains(u"inflating: a/b/c.txt"_s));
-    // The archive keeps DOS times, which have two-second steps.
-    const qint64 apart = QFileInfo(fixture.path(u"ours/c.txt"_s))
-                             .lastModified()
-                             .secsTo(QFileInfo(fixture.path(u"reference/c.txt"_s)).lastModified());
-    QVERIFY2(qAbs(apart) <= 2, qPrintable(QString::number(apart)));
+    // The same times to the second (from the extended-timestamp field), and the empty folder.
+    QCOMPARE(ZipFixture::times(fixture.path(u"ours"_s)),
+             ZipFixture::times(fixture.path(u"reference"_s)));
+    QVERIFY(QFileInfo(fixture.path(u"ours/docs"_s)).isDir());
+}
+
+void TestUnzipEngine::listingMatchesUnzip_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::newRow("made here") << QString();
+    for (const char *name : {"libzip/test.zip", "libzip/testbzip2.zip", "libzip/zip64.zip",
+                             "libzip/encrypt-aes128.zip", "zt-zip/demo-dirs.zip"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Each listed entry against the same line of `unzip -v`: sizes, method, ratio, date and time
+// to the minute, CRC and name; unzip's folder lines have no counterpart.
+void TestUnzipEngine::listingMatchesUnzip()
+{
+    QFETCH(QString, archive);
+    if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
+        QSKIP("unzip not installed");
+    const ZipFixture fixture;
+    QString path = sharedArchives() + u'/' + archive;
+    if (archive.isEmpty()) {
+        QMap<QString, QByteArray> files = mixedFiles;
+        files.insert(u"stored.bin"_s, QByteArray::fromHex("1122334455"));
+        path = fixture.zip(u"mixed.zip"_s, files, {u"-r"_s, u"-n"_s, u".bin"_s});
+    } else if (sharedArchives().isEmpty() || !QFileInfo::exists(path)) {
+        QSKIP("../shared/testdata/zip is absent");
+    }
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-v"_s, path});
+    QVERIFY(unzip.waitForFinished());
+    static const QRegularExpression line(
+        uR"(^\s*(\d+)\s+(\S+)\s+(\d+)\s+(-?\d+)%\s+(\S+ \S+)\s+([0-9a-f]{8})  (.*[^/])$)"_s);
+    QList<QStringList> expected;
+    QList<int> expectedRatios;
+    for (const QString &text : QString::fromUtf8(unzip.readAllStandardOutput()).split(u'\n')) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (!match.hasMatch())
+            continue;
+        // unzip names the deflate levels: Defl:N, Defl:X...
+        const QString method =
+            match.captured(2).startsWith(u"Defl"_s) ? u"Deflated"_s : match.captured(2);
+        expected << QStringList{match.captured(1), method,
+                                match.captured(3), match.captured(5),
+                                match.captured(6), match.captured(7)};
+        expectedRatios << match.captured(4).toInt();
+    }
+    QVERIFY(!expected.isEmpty());
+
+    QList<QStringList> listed;
+    QList<int> ratios;
+    UnzipOptions options;
+    options.zipFile = path;
+    options.listOnly = 1;
+    UnzipCallbacks callbacks;
+    callbacks.listing = [&](const ListedEntry &entry) {
+        listed << QStringList{QString::number(entry.size),
+                              entry.method,
+                              QString::number(entry.packedSize),
+                              entry.date.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s),
+                              u"%1"_s.arg(entry.crc, 8, 16, QLatin1Char('0')),
+                              entry.name};
+        // For encrypted entries unzip shows the size less a 12-byte header, and the AES
+        // wrapper's method (Unk:099) where we give the method inside.
+        if (entry.encrypted)
+            listed.last()[1] = listed.last()[2] = u"-"_s;
+        ratios << entry.ratio;
+    };
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, options, callbacks), kvnunzip::UnzipOk);
+    QCOMPARE(listed.size(), expected.size());
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (listed.at(i).at(1) == u"-"_s)
+            expected[i][1] = expected[i][2] = u"-"_s;
+        QCOMPARE(listed.at(i), expected.at(i));
+    }
+    // unzip rounds the ratio and lets it go negative; ours is whole percent saved, 0 to 100.
+    for (qsizetype i = 0; i < ratios.size(); ++i)
+        QVERIFY2(qAbs(ratios.at(i) - std::clamp(expectedRatios.at(i), 0, 100)) <= 1,
+                 qPrintable(listed.at(i).join(u" | "_s)));
 }
 
 void TestUnzipEngine::extractsSelectedNames_data()
@@ -225,6 +310,13 @@ void TestUnzipEngine::passwords_data()
     const QStringList aes{u"bsdtar"_s, u"--options"_s, u"zip:encryption=aes256"_s,
                           u"--passphrase"_s, u"secret"_s};
     QTest::newRow("aes256, right") << aes << "secret"_ba << qint32(kvnunzip::UnzipOk) << true;
+    for (const QString &strength : {u"AES128"_s, u"AES192"_s}) {
+        const QStringList sevenZip{u"7zz"_s, u"-mem="_s + strength, u"-psecret"_s};
+        QTest::addRow("%s, right", qPrintable(strength))
+            << sevenZip << "secret"_ba << qint32(kvnunzip::UnzipOk) << true;
+        QTest::addRow("%s, wrong", qPrintable(strength))
+            << sevenZip << "wrong"_ba << qint32(kvnunzip::UnzipWarnings) << false;
+    }
     QTest::newRow("aes256, wrong") << aes << "wrong"_ba << qint32(kvnunzip::UnzipWarnings) << false;
     QTest::newRow("traditional, right")
         << traditional << "secret"_ba << qint32(kvnunzip::UnzipOk) << true;
@@ -245,10 +337,12 @@ void TestUnzipEngine::passwords()
     const QByteArray content = repeated("locked away\n", 500);
     const QMap<QString, QByteArray> files{{u"secret.txt"_s, content}};
     QString archive;
-    if (zipArguments.first() == u"bsdtar"_s) {
-        if (QStandardPaths::findExecutable(u"bsdtar"_s).isEmpty())
-            QSKIP("bsdtar not installed");
-        archive = fixture.bsdtar(u"locked.zip"_s, files, zipArguments.mid(1));
+    const QString tool = zipArguments.first();
+    if (tool == u"bsdtar"_s || tool == u"7zz"_s) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP("the archiver is not installed");
+        archive = tool == u"7zz"_s ? fixture.sevenZip(u"locked.zip"_s, files, zipArguments.mid(1))
+                                   : fixture.bsdtar(u"locked.zip"_s, files, zipArguments.mid(1));
     } else {
         archive = fixture.zip(u"locked.zip"_s, files, zipArguments);
     }
@@ -317,6 +411,51 @@ void TestUnzipEngine::overwriting()
     const QMap<QString, QByteArray> tree = ZipFixture::tree(fixture.path(u"out"_s));
     QCOMPARE(tree.value(u"one.txt"_s), kept);
     QCOMPARE(tree.value(u"two.txt"_s), kept);
+}
+
+// The same name twice in one archive, in a folder the run makes: the second entry finds the
+// first one's file, whichever worker wrote it, exactly as a run of one entry at a time would.
+void TestUnzipEngine::repeatedNameInOneRun_data()
+{
+    QTest::addColumn<int>("overwriteAll");
+    QTest::addColumn<qint32>("answer");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<int>("asked");
+
+    QTest::newRow("asked, do not overwrite") << 0 << qint32(100) << "first"_ba << 1;
+    QTest::newRow("asked, this file") << 0 << qint32(102) << "second"_ba << 1;
+    QTest::newRow("overwrite all, as unzip -o") << 1 << qint32(0) << "second"_ba << 0;
+}
+
+void TestUnzipEngine::repeatedNameInOneRun()
+{
+    QFETCH(int, overwriteAll);
+    QFETCH(qint32, answer);
+    QFETCH(QByteArray, kept);
+    QFETCH(int, asked);
+
+    const ZipFixture fixture;
+    QList<QPair<QString, QByteArray>> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.append({u"dir/other%1.txt"_s.arg(i), QByteArray::number(i)});
+    entries.insert(3, {u"dir/same.txt"_s, "first"});
+    entries.append({u"dir/same.txt"_s, "second"});
+    const QString archive = fixture.rawZip(u"twice.zip"_s, entries);
+    UnzipOptions options = extractTo(archive, fixture.path(u"out"_s));
+    options.overwriteAll = overwriteAll;
+    options.promptToOverwrite = 1;
+    int prompts = 0;
+    UnzipCallbacks callbacks;
+    callbacks.replace = [&](const QString &) -> qint32 {
+        ++prompts;
+        return answer;
+    };
+    UnzipEngine engine;
+    QVERIFY(engine.run({}, {}, options, callbacks) != kvnunzip::UnzipFailed);
+    QCOMPARE(prompts, asked);
+    const QMap<QString, QByteArray> tree = ZipFixture::tree(fixture.path(u"out"_s));
+    QCOMPARE(tree.size(), 41);
+    QCOMPARE(tree.value(u"dir/same.txt"_s), kept);
 }
 
 void TestUnzipEngine::testOnlyWritesNothing()
@@ -484,14 +623,18 @@ void TestUnzipEngine::decodesNames_data()
 
     QTest::newRow("flagged UTF-8") << u"libzip/testfile-UTF8.zip"_s << u"ÄÖÜßäöü"_s;
     QTest::newRow("unflagged, CP437") << u"libzip/testfile-cp437.zip"_s << u"üéâäàåçêëèïîìÄÅÉ"_s;
+    QTest::newRow("unflagged, CP437, made here") << QString() << u"Grüße, Ça ñ ½.txt"_s;
 }
 
 void TestUnzipEngine::decodesNames()
 {
     QFETCH(QString, archive);
     QFETCH(QString, name);
-    const QString path = sharedArchives() + u'/' + archive;
-    if (sharedArchives().isEmpty() || !QFileInfo::exists(path))
+    const ZipFixture fixture;
+    QString path = sharedArchives() + u'/' + archive;
+    if (archive.isEmpty())
+        path = fixture.cp437Zip(u"dos.zip"_s, {{name, "from DOS"}});
+    else if (sharedArchives().isEmpty() || !QFileInfo::exists(path))
         QSKIP("../shared/testdata/zip is absent");
     UnzipOptions options;
     options.zipFile = path;
@@ -503,7 +646,6 @@ void TestUnzipEngine::decodesNames()
     QCOMPARE(engine.run({}, {}, options, callbacks), kvnunzip::UnzipOk);
     QCOMPARE(names, QStringList{name});
 
-    const ZipFixture fixture;
     QCOMPARE(engine.run({}, {}, extractTo(path, fixture.path(u"out"_s)), {}), kvnunzip::UnzipOk);
     QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).keys(), QStringList{name});
 }
@@ -562,6 +704,8 @@ void TestUnzipEngine::sharedArchivesMatchUnzip()
     QCOMPARE(engine.run({}, {}, extractTo(path, fixture.path(u"ours"_s)), {}), kvnunzip::UnzipOk);
     QCOMPARE(ZipFixture::tree(fixture.path(u"ours"_s)),
              ZipFixture::tree(fixture.path(u"reference"_s)));
+    QCOMPARE(ZipFixture::times(fixture.path(u"ours"_s)),
+             ZipFixture::times(fixture.path(u"reference"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestUnzipEngine)

@@ -3,7 +3,9 @@
 // Archives made at test time by the zip program (and by Python's zipfile for names that zip
 // refuses to write), in a temporary folder that also holds the extraction targets.
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -51,10 +53,44 @@ public:
         return path(archive);
     }
 
+    /** Like zip(), made by 7-Zip's `7zz a -tzip` with @p arguments. */
+    QString sevenZip(const QString &archive, const QMap<QString, QByteArray> &files,
+                     const QStringList &arguments) const
+    {
+        const QString source = writeFiles(archive, files);
+        QProcess sevenZip;
+        sevenZip.setWorkingDirectory(source);
+        sevenZip.start(QStringLiteral("7zz"),
+                       QStringList{QStringLiteral("a"), QStringLiteral("-tzip")} + arguments +
+                           QStringList{path(archive)} + files.keys());
+        sevenZip.waitForFinished();
+        return path(archive);
+    }
+
     /** An archive written entry by entry, names taken as they are. */
     QString rawZip(const QString &archive, const QList<QPair<QString, QByteArray>> &entries) const
     {
         QString script = QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n");
+        for (const auto &entry : entries) {
+            script += QStringLiteral("z.writestr(%1, bytes.fromhex('%2'))\n")
+                          .arg(pythonText(entry.first), QString::fromLatin1(entry.second.toHex()));
+        }
+        script += QStringLiteral("z.close()\n");
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path(archive)});
+        python.waitForFinished();
+        return path(archive);
+    }
+
+    /** An archive of @p entries whose names are stored in CP437 with no UTF-8 flag, as
+     *  archivers of the DOS and Windows world write them. */
+    QString cp437Zip(const QString &archive, const QList<QPair<QString, QByteArray>> &entries) const
+    {
+        QString script =
+            QStringLiteral("import zipfile,sys\n"
+                           "zipfile.ZipInfo._encodeFilenameFlags = "
+                           "lambda self: (self.filename.encode('cp437'), self.flag_bits)\n"
+                           "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n");
         for (const auto &entry : entries) {
             script += QStringLiteral("z.writestr(%1, bytes.fromhex('%2'))\n")
                           .arg(pythonText(entry.first), QString::fromLatin1(entry.second.toHex()));
@@ -86,6 +122,24 @@ public:
             files.insert(root.relativeFilePath(info.filePath()), file.readAll());
         }
         return files;
+    }
+
+    /** Every file and folder under @p folder, relative path → last change (folders end
+     *  in "/" and carry no time, as extractors set folder times differently). */
+    static QMap<QString, QDateTime> times(const QString &folder)
+    {
+        QMap<QString, QDateTime> found;
+        const QDir root(folder);
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info = it.nextFileInfo();
+            if (info.isDir())
+                found.insert(root.relativeFilePath(info.filePath()) + u'/', QDateTime());
+            else
+                found.insert(root.relativeFilePath(info.filePath()), info.lastModified());
+        }
+        return found;
     }
 
 private:
