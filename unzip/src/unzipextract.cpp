@@ -444,17 +444,19 @@ std::vector<quint64> localHeaderOffsets(int archiveFd)
     }
     // Bytes in front of the archive (a self-extractor's stub) shift every offset.
     const quint64 directoryEnd = directoryAt + directorySize;
-    if (directoryEnd > endAt || directorySize > size || entries > directorySize / 46)
+    if (directoryEnd > endAt || directorySize > size)
         return {};
     const quint64 shift = large ? 0 : endAt - directoryEnd;
     std::vector<uchar> directory(directorySize);
     if (!readAll(archiveFd, reinterpret_cast<char *>(directory.data()), directorySize,
                  directoryAt + shift))
         return {};
+    // The entries are walked to the directory's end rather than counted: archivers with more
+    // than 65,535 entries and no ZIP64 record let the count wrap.
     std::vector<quint64> offsets;
-    offsets.reserve(entries);
+    offsets.reserve(std::min<quint64>(entries, directorySize / 46));
     quint64 at = 0;
-    for (quint64 i = 0; i < entries; ++i) {
+    while (at < directorySize) {
         if (at + 46 > directorySize || le32(&directory[at]) != 0x02014b50)
             return {};
         const uchar *entry = &directory[at];

@@ -1,4 +1,5 @@
 #include "unzipengine.h"
+#include "unzipextract.h"
 #include "zipfixture.h"
 
 #include <QRegularExpression>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void sharedArchivesStayInside();
     void sharedArchivesMatchUnzip_data();
     void sharedArchivesMatchUnzip();
+    void findsEveryLocalHeader();
 };
 
 namespace {
@@ -706,6 +708,44 @@ void TestUnzipEngine::sharedArchivesMatchUnzip()
              ZipFixture::tree(fixture.path(u"reference"_s)));
     QCOMPARE(ZipFixture::times(fixture.path(u"ours"_s)),
              ZipFixture::times(fixture.path(u"reference"_s)));
+}
+
+// The workers find entries through their own reading of the central directory; libzip's reading
+// would hide a miss, as the workers then fall back on it. Every entry must be found, local
+// header at the place given, including the archives whose entry count wrapped or is missing.
+void TestUnzipEngine::findsEveryLocalHeader()
+{
+    const QString shared = sharedArchives();
+    if (shared.isEmpty() || !QFileInfo::exists(shared + u"/libzip/manyfiles-zip.zip"_s))
+        QSKIP("../shared/testdata/zip is absent");
+    if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
+        QSKIP("unzip not installed");
+    const ZipFixture fixture;
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-q"_s, shared + u"/libzip/manyfiles-zip.zip"_s, u"-d"_s,
+                             fixture.path(u"inner"_s)});
+    QVERIFY(unzip.waitForFinished(60000));
+    QStringList archives{shared + u"/libzip/zip64.zip"_s, shared + u"/libzip/zip64-3mf.zip"_s,
+                         fixture.zip(u"made.zip"_s, mixedFiles)};
+    for (const char *name :
+         {"manyfiles.zip", "manyfiles-65536.zip", "manyfiles-133000.zip", "manyfiles-zip64.zip"})
+        archives << fixture.path(u"inner/"_s + QLatin1String(name));
+    for (const QString &archive : std::as_const(archives)) {
+        QProcess names;
+        names.start(u"unzip"_s, {u"-Z1"_s, archive});
+        QVERIFY(names.waitForFinished(60000));
+        const qsizetype count = names.readAllStandardOutput().count('\n');
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::vector<quint64> offsets = kvnunzip::localHeaderOffsets(file.handle());
+        QVERIFY2(qsizetype(offsets.size()) == count,
+                 qPrintable(u"%1: %2 of %3"_s.arg(archive).arg(offsets.size()).arg(count)));
+        for (const quint64 offset :
+             {offsets.front(), offsets.at(offsets.size() / 2), offsets.back()}) {
+            QVERIFY(file.seek(qint64(offset)));
+            QCOMPARE(file.read(4), QByteArray("PK\x03\x04"));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUnzipEngine)
