@@ -116,8 +116,9 @@ public:
                            job.index < m_offsets.size();
         if (whole && readPacked(job, outcome)) {
             // The entry is whole and checked before any file is made for it.
-            const char *data = inflateWhole(job, outcome);
-            if (data && writer.open(outcome, true) && writer.feed(data, job.size, outcome))
+            const char *data = nullptr;
+            if (inflateWhole(job, outcome, data) && writer.open(outcome, true) &&
+                writer.feed(data, job.size, outcome))
                 writer.finish(outcome);
             return outcome;
         }
@@ -171,11 +172,11 @@ private:
         return true;
     }
 
-    /** The entry's checked data, or null with the reason in @p outcome. */
-    const char *inflateWhole(const Job &job, Outcome &outcome)
+    /** Points @p data at the entry's checked data, or says in @p outcome why not. */
+    bool inflateWhole(const Job &job, Outcome &outcome, const char *&data)
     {
         const char *packed = m_packed.data() + m_start;
-        const char *data = packed;
+        data = packed;
         if (job.method == ZIP_CM_DEFLATE) {
             m_plain.resize(job.size);
             size_t produced = 0;
@@ -183,18 +184,18 @@ private:
                 m_inflater, packed, job.packedSize, m_plain.data(), job.size, &produced);
             if (result != LIBDEFLATE_SUCCESS || produced != job.size) {
                 outcome.message = damaged(job, QStringLiteral("damaged data"));
-                return nullptr;
+                return false;
             }
             data = m_plain.data();
         } else if (job.packedSize != job.size) {
             outcome.message = damaged(job, QStringLiteral("damaged data"));
-            return nullptr;
+            return false;
         }
         if (libdeflate_crc32(0, data, job.size) != job.crc) {
             outcome.message = damaged(job, QStringLiteral("CRC error"));
-            return nullptr;
+            return false;
         }
-        return data;
+        return true;
     }
 
     QByteArray m_path;
@@ -258,7 +259,7 @@ bool EntryWriter::feed(const char *data, size_t size, Outcome &outcome)
         m_limits.stop = true;
         return false;
     }
-    if (m_fd < 0)
+    if (m_fd < 0 || size == 0)
         return true;
     if (m_first) {
         // Only text is translated; an entry whose first block holds a NUL byte is binary.

@@ -47,6 +47,7 @@ class TestUnzipEngine : public QObject
 private Q_SLOTS:
     void initTestCase();
     void listsEntriesWithoutFolders();
+    void extractsSameTreeAsUnzip_data();
     void extractsSameTreeAsUnzip();
     void listingMatchesUnzip_data();
     void listingMatchesUnzip();
@@ -118,12 +119,25 @@ void TestUnzipEngine::listsEntriesWithoutFolders()
     QVERIFY(listed.value(u"c.txt"_s).date.isValid());
 }
 
+void TestUnzipEngine::extractsSameTreeAsUnzip_data()
+{
+    QTest::addColumn<bool>("byZip");
+    QTest::newRow("made by zip") << true;
+    // zipfile deflates even empty entries, and keeps DOS times only.
+    QTest::newRow("made by Python's zipfile, all deflated") << false;
+}
+
 void TestUnzipEngine::extractsSameTreeAsUnzip()
 {
+    QFETCH(bool, byZip);
     if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
         QSKIP("unzip not installed");
     const ZipFixture fixture;
-    const QString archive = fixture.zip(u"mixed.zip"_s, mixedFiles);
+    QList<QPair<QString, QByteArray>> entries;
+    for (auto it = mixedFiles.cbegin(); it != mixedFiles.cend(); ++it)
+        entries.append({it.key(), it.value()});
+    const QString archive = byZip ? fixture.zip(u"mixed.zip"_s, mixedFiles)
+                                  : fixture.rawZip(u"mixed.zip"_s, entries, true);
     QProcess reference;
     reference.start(u"unzip"_s, {u"-q"_s, archive, u"-d"_s, fixture.path(u"reference"_s)});
     QVERIFY(reference.waitForFinished());

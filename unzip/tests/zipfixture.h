@@ -67,10 +67,14 @@ public:
         return path(archive);
     }
 
-    /** An archive written entry by entry, names taken as they are. */
-    QString rawZip(const QString &archive, const QList<QPair<QString, QByteArray>> &entries) const
+    /** An archive written entry by entry by Python's zipfile, names taken as they are;
+     *  every entry deflated (even empty ones) when @p deflated, else stored. */
+    QString rawZip(const QString &archive, const QList<QPair<QString, QByteArray>> &entries,
+                   bool deflated = false) const
     {
-        QString script = QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n");
+        QString script =
+            QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',%1)\n")
+                .arg(deflated ? 8 : 0);
         for (const auto &entry : entries) {
             script += QStringLiteral("z.writestr(%1, bytes.fromhex('%2'))\n")
                           .arg(pythonText(entry.first), QString::fromLatin1(entry.second.toHex()));
