@@ -333,24 +333,37 @@ void EntryWriter::abandon()
     m_temporary.clear();
 }
 
-void streamEntry(zip_file_t *file, EntryWriter &writer, const Job &job, Outcome &outcome,
-                 const Limits &limits)
+namespace {
+
+// Reads @p file to its end, handing each piece to @p take; false when reading failed (said in
+// @p outcome), the run stopped, or @p take refused a piece.
+template <typename Take>
+bool readPieces(zip_file_t *file, const Job &job, Outcome &outcome, const Limits &limits, Take take)
 {
     std::vector<char> buffer(StreamChunk);
     for (;;) {
         if (limits.stop)
-            return;
+            return false;
         const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
         if (got < 0) {
             outcome.message = damaged(job, QString::fromUtf8(zip_file_strerror(file)));
-            return;
+            return false;
         }
         if (got == 0)
-            break;
-        if (!writer.feed(buffer.data(), size_t(got), outcome))
-            return;
+            return true;
+        if (!take(buffer.data(), size_t(got)))
+            return false;
     }
-    writer.finish(outcome);
+}
+
+} // namespace
+
+void streamEntry(zip_file_t *file, EntryWriter &writer, const Job &job, Outcome &outcome,
+                 const Limits &limits)
+{
+    if (readPieces(file, job, outcome, limits,
+                   [&](const char *data, size_t size) { return writer.feed(data, size, outcome); }))
+        writer.finish(outcome);
 }
 
 void streamCompressed(zip_file_t *file, EntryWriter &writer, const Job &job, Outcome &outcome,
@@ -366,46 +379,34 @@ void streamCompressed(zip_file_t *file, EntryWriter &writer, const Job &job, Out
         if (deflated)
             inflateEnd(&inflater);
     });
-    std::vector<char> packed(StreamChunk);
     std::vector<char> plain(deflated ? StreamChunk : 0);
     quint64 total = 0;
     bool ended = !deflated;
-    for (;;) {
-        if (limits.stop)
-            return;
-        const zip_int64_t got = zip_fread(file, packed.data(), packed.size());
-        if (got < 0) {
-            outcome.message = damaged(job, QString::fromUtf8(zip_file_strerror(file)));
-            return;
-        }
-        if (got == 0)
-            break;
+    const auto take = [&](const char *data, size_t size) {
         if (!deflated) {
-            total += quint64(got);
-            if (total > job.size || !writer.feed(packed.data(), size_t(got), outcome))
-                break;
-            continue;
+            total += size;
+            return total <= job.size && writer.feed(data, size, outcome);
         }
-        inflater.next_in = reinterpret_cast<Bytef *>(packed.data());
-        inflater.avail_in = uInt(got);
+        inflater.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        inflater.avail_in = uInt(size);
         while (inflater.avail_in > 0 && !ended) {
             inflater.next_out = reinterpret_cast<Bytef *>(plain.data());
             inflater.avail_out = uInt(plain.size());
             const int status = inflate(&inflater, Z_NO_FLUSH);
-            if (status != Z_OK && status != Z_STREAM_END) {
-                outcome.message = damaged(job, QStringLiteral("damaged data"));
-                return;
-            }
+            if (status != Z_OK && status != Z_STREAM_END)
+                return false;
             ended = status == Z_STREAM_END;
             const size_t produced = plain.size() - inflater.avail_out;
             total += produced;
             if (total > job.size || !writer.feed(plain.data(), produced, outcome))
-                break;
+                return false;
         }
-    }
-    if (!outcome.message.isEmpty())
+        return true;
+    };
+    const bool read = readPieces(file, job, outcome, limits, take);
+    if (!outcome.message.isEmpty() || limits.stop)
         return;
-    if (!ended || total != job.size) {
+    if (!read || !ended || total != job.size) {
         outcome.message = damaged(job, QStringLiteral("damaged data"));
         return;
     }

@@ -72,38 +72,18 @@ public:
     QString rawZip(const QString &archive, const QList<QPair<QString, QByteArray>> &entries,
                    bool deflated = false) const
     {
-        QString script =
-            QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',%1)\n")
-                .arg(deflated ? 8 : 0);
-        for (const auto &entry : entries) {
-            script += QStringLiteral("z.writestr(%1, bytes.fromhex('%2'))\n")
-                          .arg(pythonText(entry.first), QString::fromLatin1(entry.second.toHex()));
-        }
-        script += QStringLiteral("z.close()\n");
-        QProcess python;
-        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path(archive)});
-        python.waitForFinished();
-        return path(archive);
+        return pythonZip(archive, entries, QString(), deflated);
     }
 
-    /** An archive of @p entries whose names are stored in CP437 with no UTF-8 flag, as
-     *  archivers of the DOS and Windows world write them. */
+    /** Like rawZip(), deflated, with names stored in CP437 and no UTF-8 flag, as archivers of
+     *  the DOS and Windows world write them. */
     QString cp437Zip(const QString &archive, const QList<QPair<QString, QByteArray>> &entries) const
     {
-        QString script =
-            QStringLiteral("import zipfile,sys\n"
-                           "zipfile.ZipInfo._encodeFilenameFlags = "
-                           "lambda self: (self.filename.encode('cp437'), self.flag_bits)\n"
-                           "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n");
-        for (const auto &entry : entries) {
-            script += QStringLiteral("z.writestr(%1, bytes.fromhex('%2'))\n")
-                          .arg(pythonText(entry.first), QString::fromLatin1(entry.second.toHex()));
-        }
-        script += QStringLiteral("z.close()\n");
-        QProcess python;
-        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path(archive)});
-        python.waitForFinished();
-        return path(archive);
+        return pythonZip(archive, entries,
+                         QStringLiteral("zipfile.ZipInfo._encodeFilenameFlags = "
+                                        "lambda self: (self.filename.encode('cp437'), "
+                                        "self.flag_bits)\n"),
+                         true);
     }
 
     /** Every file under @p folder, relative path → content. */
@@ -160,6 +140,23 @@ private:
                 out.write(it.value());
         }
         return source;
+    }
+
+    QString pythonZip(const QString &archive, const QList<QPair<QString, QByteArray>> &entries,
+                      const QString &prelude, bool deflated) const
+    {
+        QString script =
+            QStringLiteral("import zipfile,sys\n") + prelude +
+            QStringLiteral("z=zipfile.ZipFile(sys.argv[1],'w',%1)\n").arg(deflated ? 8 : 0);
+        for (const auto &entry : entries) {
+            script += QStringLiteral("z.writestr(%1, bytes.fromhex('%2'))\n")
+                          .arg(pythonText(entry.first), QString::fromLatin1(entry.second.toHex()));
+        }
+        script += QStringLiteral("z.close()\n");
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path(archive)});
+        python.waitForFinished();
+        return path(archive);
     }
 
     static QString pythonText(const QString &text)
