@@ -1,9 +1,8 @@
 #include "unzipextract.h"
 
 #include <QFile>
-#include <QThread>
-
 #include <QScopeGuard>
+#include <QThread>
 
 #include <libdeflate.h>
 #include <zip.h>
@@ -229,18 +228,16 @@ bool EntryWriter::open(Outcome &outcome, bool checked)
             m_direct = true;
             return true;
         }
-        if (errno != EEXIST) {
-            outcome.message =
-                QStringLiteral("error:  cannot create %1 (%2)").arg(m_job.name, systemError());
-            return false;
-        }
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_temporary = temporaryName();
-        m_fd = ::openat(m_job.folder->fd, m_temporary.constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, m_job.mode);
-        if (m_fd >= 0 || errno != EEXIST)
-            break;
+    // A name already taken is replaced only by a complete file, renamed over it.
+    if (!checked || errno == EEXIST) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_temporary = temporaryName();
+            m_fd = ::openat(m_job.folder->fd, m_temporary.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, m_job.mode);
+            if (m_fd >= 0 || errno != EEXIST)
+                break;
+        }
     }
     if (m_fd < 0) {
         outcome.message =
@@ -291,16 +288,9 @@ bool EntryWriter::finish(Outcome &outcome)
     const timespec times[2] = {{m_job.mtime, 0}, {m_job.mtime, 0}};
     ::futimens(m_fd, times);
     const int fd = std::exchange(m_fd, -1);
-    if (m_direct) {
-        if (::close(fd) != 0) {
-            failed(outcome);
-            return false;
-        }
-        m_temporary.clear();
-        return true;
-    }
-    if (::close(fd) != 0 || ::renameat(m_job.folder->fd, m_temporary.constData(), m_job.folder->fd,
-                                       m_job.leaf.constData()) != 0) {
+    if (::close(fd) != 0 ||
+        (!m_direct && ::renameat(m_job.folder->fd, m_temporary.constData(), m_job.folder->fd,
+                                 m_job.leaf.constData()) != 0)) {
         failed(outcome);
         return false;
     }
