@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -15,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -69,13 +67,20 @@ bool escapesFolder(const QString &name)
     return steps.contains(QStringLiteral(".."));
 }
 
-bool isSymlink(zip_t *archive, zip_uint64_t index)
+/** The Unix type and permission bits an entry carries; 0 when it carries none. */
+quint32 unixMode(zip_t *archive, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return false;
-    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0170000) == 0120000;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0 ||
+        system != ZIP_OPSYS_UNIX)
+        return 0;
+    return attributes >> 16;
+}
+
+bool isSymlink(quint32 unixBits)
+{
+    return (unixBits & 0170000) == 0120000;
 }
 
 QRegularExpression namePattern(const QString &name, bool caseSensitive)
@@ -112,17 +117,12 @@ time_t entryTime(zip_t *archive, zip_uint64_t index, const zip_stat_t &stat)
     return stat.mtime;
 }
 
-mode_t entryMode(zip_t *archive, zip_uint64_t index)
+mode_t fileMode(quint32 unixBits)
 {
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
-        system == ZIP_OPSYS_UNIX) {
-        const mode_t mode = (attributes >> 16) & 0777;
-        if (mode != 0)
-            return mode | 0600; // we must be able to replace what we wrote
-    }
-    return 0666; // less the umask, as for any new file
+    const mode_t mode = unixBits & 0777;
+    if (mode != 0)
+        return mode | 0600; // we must be able to replace what we wrote
+    return 0666;            // less the umask, as for any new file
 }
 
 /** The names to extract or exclude: exact names looked up, wildcard patterns matched. */
@@ -187,7 +187,8 @@ private:
             }
         }
     }
-    void extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name);
+    void extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name,
+                    quint32 unixBits);
     void extractEncrypted(const Job &job);
     zip_file_t *openEntry(zip_uint64_t index, const QString &name, zip_flags_t flags);
     bool mayReplace(const Folder &folder, const QByteArray &leaf, const QString &path,
@@ -259,7 +260,8 @@ bool Run::mayReplace(const Folder &folder, const QByteArray &leaf, const QString
 
 // Decides on the run's thread (questions, folders, the expansion bound), then hands plain
 // entries to the workers; encrypted ones are read here, as they may need a password.
-void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name)
+void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name,
+                     quint32 unixBits)
 {
     QString relative = m_options.useFolderNames != 0 ? name : name.section(u'/', -1);
     if (m_options.spaceToUnderscore != 0)
@@ -295,7 +297,7 @@ void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &
         }
         job.leaf = QFile::encodeName(relative.mid(slash + 1));
         job.mtime = entryTime(m_archive, index, stat);
-        job.mode = entryMode(m_archive, index);
+        job.mode = fileMode(unixBits);
         // In a folder this run made, only this run's own files can be in the way.
         bool mayExist = !folder->made;
         if (m_handed.contains(relative)) {
@@ -474,11 +476,12 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
             m_error = QStringLiteral("Cancelled");
             return UnzipFailed;
         }
-        if (escapesFolder(name) || isSymlink(m_archive, zip_uint64_t(i))) {
+        const quint32 unixBits = unixMode(m_archive, zip_uint64_t(i));
+        if (escapesFolder(name) || isSymlink(unixBits)) {
             tell(QStringLiteral("skipping: %1 (outside the target folder)").arg(name), true);
             continue;
         }
-        extractOne(zip_uint64_t(i), stat, name);
+        extractOne(zip_uint64_t(i), stat, name, unixBits);
     }
     if (m_pool) {
         m_pool->drain();
