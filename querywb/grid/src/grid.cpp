@@ -5,12 +5,37 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 
 namespace tavolo {
+
+namespace {
+
+// A NULL cell keeps its text but is drawn apart from a cell holding that text: italic, in the
+// palette's placeholder colour, so it follows light and dark themes.
+class NullCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!index.data(GridModel::NullRole).toBool())
+            return;
+        option->font.setItalic(true);
+        option->palette.setColor(QPalette::Text,
+                                 option->palette.color(QPalette::PlaceholderText));
+    }
+};
+
+} // namespace
 
 Grid::Grid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
 {
     setModel(m_model);
+    setItemDelegate(new NullCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -380,6 +380,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return text(index.column() + 1, index.row() + 1);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(alignment(index.column() + 1));
+    if (role == NullRole)
+        return isNull(index.column() + 1, index.row() + 1);
     return QVariant();
 }
 

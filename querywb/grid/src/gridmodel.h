@@ -21,6 +21,9 @@ class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    /** data() for this role is true for a NULL cell, so views can draw it apart from a text. */
+    static constexpr int NullRole = Qt::UserRole + 1;
+
     explicit GridModel(QObject *parent = nullptr);
     ~GridModel() override;
 

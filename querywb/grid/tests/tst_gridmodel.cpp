@@ -5,6 +5,7 @@
 #include "gridprinter.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <QSignalSpy>
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void editsAndCompaction();
     void printActionAndPreviewHandle();
     void alignmentAndClicks();
+    void nullDrawnApartFromText_data();
+    void nullDrawnApartFromText();
 };
 
 void tst_GridModel::sizesAndDataRows()
@@ -337,6 +340,63 @@ void tst_GridModel::alignmentAndClicks()
     QCOMPARE(doubles.size(), 1);
     QCOMPARE(grid.ActiveCol(), 2);
     QCOMPARE(grid.ActiveRow(), 2);
+}
+
+void tst_GridModel::nullDrawnApartFromText_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("placeholder");
+    QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black) << QColor(128, 128, 128);
+    QTest::newRow("dark") << QColor(35, 38, 41) << QColor(239, 240, 241) << QColor(140, 140, 140);
+}
+
+// A NULL and a text "NULL" read the same but must not look the same: the NULL is drawn in the
+// palette's placeholder colour, so a dark theme keeps it readable.
+void tst_GridModel::nullDrawnApartFromText()
+{
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    QFETCH(QColor, placeholder);
+    Grid grid;
+    QPalette palette = grid.palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::PlaceholderText, placeholder);
+    grid.setPalette(palette);
+    // As the result loader writes them: a NULL cell carries the text NULL.
+    grid.setMaxCols(1);
+    grid.SetText(1, 0, QStringLiteral("note"));
+    grid.setMaxRows(0);
+    grid.gridModel()->appendRow({QStringLiteral("NULL")}, {true});
+    grid.gridModel()->appendRow({QStringLiteral("NULL")});
+    grid.gridModel()->flushAppended();
+    QCOMPARE(grid.GetText(1, 1), grid.GetText(1, 2));
+    grid.resize(300, 150);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QImage shot = grid.viewport()->grab().toImage();
+    const auto colours = [&](int row) {
+        QSet<QRgb> seen;
+        const QRect cell = grid.visualRect(grid.model()->index(row, 0)).adjusted(2, 2, -2, -2);
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                seen.insert(shot.pixel(x, y) & 0xffffff);
+        return seen;
+    };
+    const auto has = [](const QSet<QRgb> &seen, const QColor &colour) {
+        for (QRgb c : seen) {
+            if (qAbs(qRed(c) - colour.red()) + qAbs(qGreen(c) - colour.green()) +
+                    qAbs(qBlue(c) - colour.blue()) < 24)
+                return true;
+        }
+        return false;
+    };
+    const QSet<QRgb> nullCell = colours(0);
+    const QSet<QRgb> textCell = colours(1);
+    QVERIFY(has(textCell, text));
+    QVERIFY(!has(nullCell, text));
+    QVERIFY(has(nullCell, placeholder));
 }
 
 QTEST_MAIN(tst_GridModel)
