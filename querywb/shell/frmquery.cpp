@@ -49,6 +49,24 @@ constexpr int ImageHistory = 4;
 constexpr int ImageTable = 5;
 constexpr int ImageView = 8;
 
+// The whole value of a quick-view item; its text is the value cut short.
+constexpr int QuickValueRole = Qt::UserRole + 1;
+// A list line shows no more of a value than this: laying out a text of megabytes to paint one
+// line took the list minutes. Quick Info shows the whole value.
+constexpr qsizetype QuickTextChars = 1024;
+
+void setQuickValue(QTreeWidgetItem *item, const QString &value)
+{
+    QString shown = value;
+    if (shown.size() > QuickTextChars) {
+        shown.truncate(shown.at(QuickTextChars - 1).isHighSurrogate() ? QuickTextChars - 1
+                                                                      : QuickTextChars);
+        shown += QChar(0x2026);
+    }
+    item->setText(1, shown);
+    item->setData(1, QuickValueRole, value);
+}
+
 double dotsPerInch(const QWidget *widget)
 {
     const QScreen *screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
@@ -439,7 +457,7 @@ void FrmQuery::gridClicked(int col, int row)
     for (int c = 1; c <= cols; ++c)
         items.append(addItem(m_quickView, QString(), m_grid->GetText(c, 0), ImageQuickView));
     for (int c = 1; c <= cols; ++c)
-        items.at(c - 1)->setText(1, m_grid->GetText(c, row));
+        setQuickValue(items.at(c - 1), m_grid->GetText(c, row));
     Q_UNUSED(col)
     m_tabInfo->setCurrentIndex(0);
     showInfoList(InfoQuickView);
@@ -460,9 +478,13 @@ void FrmQuery::gridDoubleClicked(int col, int)
 void FrmQuery::quickViewDoubleClicked()
 {
     QTreeWidgetItem *item = m_quickView->currentItem();
-    if (!item || !item->isSelected() || item->text(1).isEmpty())
+    if (!item || !item->isSelected())
         return;
-    FrmVisor viewer(item->text(1), window());
+    const QVariant whole = item->data(1, QuickValueRole);
+    const QString value = whole.isValid() ? whole.toString() : item->text(1);
+    if (value.isEmpty())
+        return;
+    FrmVisor viewer(value, window());
     viewer.exec();
 }
 

@@ -3,6 +3,7 @@
 
 #include "datasourcetable.h"
 #include "frmmain.h"
+#include "frmvisor.h"
 #include "grid.h"
 #include "mconexiones.h"
 #include "tavolosettings.h"
@@ -14,6 +15,7 @@
 #include "kvnprompt.h"
 #include "recordset.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -22,6 +24,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tavolo;
@@ -69,6 +72,7 @@ private Q_SLOTS:
     void doubleClickRunsTableOrView();
     void doubleClickNeedsSelections();
     void gridClickFillsQuickView();
+    void quickInfoGetsTheWholeLargeValue();
     void headerClickFlipsOrder();
     void f5RunsWhateverModifiers();
     void pagesAndSplitter();
@@ -330,6 +334,39 @@ void tst_FrmQuery::gridClickFillsQuickView()
     Q_EMIT grid->Click(1, 2);
     Q_EMIT grid->DblClick(2, 2);
     QCOMPARE(sheet->quickView()->currentItem(), sheet->quickView()->topLevelItem(1));
+}
+
+void tst_FrmQuery::quickInfoGetsTheWholeLargeValue()
+{
+    FrmQuery *sheet = m_main->activeSheet();
+    Grid *grid = sheet->grid();
+    grid->setMaxCols(1);
+    grid->setMaxRows(1);
+    grid->SetText(1, 0, QStringLiteral("doc"));
+    QString big;
+    for (int i = 0; big.size() < 3 * 1024 * 1024; ++i)
+        big += QStringLiteral("line %1 of a large document\n").arg(i);
+    grid->SetText(1, 1, big);
+    new QTreeWidgetItem(sheet->quickView(), QStringList{QStringLiteral("doc")});
+
+    // The list line holds the start of the value: painting the whole of it took minutes.
+    Q_EMIT grid->Click(1, 1);
+    const QString line = sheet->quickView()->topLevelItem(0)->text(1);
+    QVERIFY(line.size() <= 1025);
+    QVERIFY(line.endsWith(QChar(0x2026)));
+    QVERIFY(big.startsWith(line.chopped(1)));
+    sheet->quickView()->grab();
+
+    // Quick Info opens on the whole value.
+    QString shown;
+    QTimer::singleShot(0, this, [&shown] {
+        if (auto *visor = qobject_cast<FrmVisor *>(QApplication::activeModalWidget())) {
+            shown = visor->value();
+            visor->accept();
+        }
+    });
+    Q_EMIT grid->DblClick(1, 1);
+    QVERIFY(shown == big);
 }
 
 void tst_FrmQuery::headerClickFlipsOrder()
