@@ -153,6 +153,21 @@ bool ProfileDocument::setValue(const QString &section, const QString &key, const
     return true;
 }
 
+bool ProfileDocument::removeKey(const QString &section, const QString &key)
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return false;
+    bool removed = false;
+    for (int k = findKey(s, key); k >= 0; k = findKey(s, key)) {
+        m_lines.removeAt(k);
+        removed = true;
+    }
+    if (removed)
+        m_indexed = false;
+    return removed;
+}
+
 QStringList ProfileDocument::section(const QString &section) const
 {
     QStringList entries;

@@ -30,6 +30,9 @@ public:
      *  @return false when the names or the value cannot be stored in a profile line
      *  (a line break anywhere, "=" in a key, "]" in a section, an empty key). */
     bool setValue(const QString &section, const QString &key, const QString &value);
+    /** Removes every line of @p section that sets @p key; other lines stay as they are.
+     *  @return true when there was one. */
+    bool removeKey(const QString &section, const QString &key);
     /** The section's entries as "key=value" lines (trimmed), comments and blank lines left out. */
     QStringList section(const QString &section) const;
     QStringList sectionNames() const;

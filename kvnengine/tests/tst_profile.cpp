@@ -32,6 +32,7 @@ private Q_SLOTS:
     void readSection();
     void writeRefusesLineBreaks();
     void writeKeepsPermissionsAndLeavesNoTemporaryFile();
+    void removeKeyTouchesOnlyItsLines();
 };
 
 void tst_Profile::read_data()
@@ -208,6 +209,19 @@ void tst_Profile::writeKeepsPermissionsAndLeavesNoTemporaryFile()
     QCOMPARE(QFile::permissions(path) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther),
              QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("perm.ini")});
+}
+
+void tst_Profile::removeKeyTouchesOnlyItsLines()
+{
+    kvn::ProfileDocument doc(QByteArray("; head\r\n[A]\r\nk = 1\r\n;k=c\r\nK=2\r\nx=3\r\n\r\n"
+                                        "[B]\r\nk=4\r\n"));
+    QVERIFY(doc.removeKey(QStringLiteral("a"), QStringLiteral("K")));
+    QVERIFY(!doc.removeKey(QStringLiteral("A"), QStringLiteral("k")));
+    QVERIFY(!doc.removeKey(QStringLiteral("C"), QStringLiteral("k")));
+    // Both settings of the key go; the commented one and the other section's stay.
+    QCOMPARE(doc.toBytes(), QByteArray("; head\r\n[A]\r\n;k=c\r\nx=3\r\n\r\n[B]\r\nk=4\r\n"));
+    QVERIFY(doc.setValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("5")));
+    QCOMPARE(doc.value(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("5"));
 }
 
 QTEST_GUILESS_MAIN(tst_Profile)

@@ -8,9 +8,11 @@
 #include "kvnprompt.h"
 #include "kvnutility.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -73,7 +75,19 @@ DsnEditor::DsnEditor(QWidget *parent) : QWidget(parent, Qt::Window)
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("txtPassword"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setToolTip(QStringLiteral("Stored in odbc.ini only when typed here"));
+    m_password->setToolTip(QStringLiteral("Used to test the connection; stored only when "
+                                          "\"Save password in odbc.ini\" is ticked"));
+    // odbc.ini is plain text that other accounts can usually read: the password goes there only
+    // when the user asks for it, knowing how it is kept.
+    m_savePassword = new QCheckBox(QStringLiteral("Save password in odbc.ini"), this);
+    m_savePassword->setObjectName(QStringLiteral("chkSavePassword"));
+    const QString clearText = QStringLiteral(
+        "The password is stored in clear text. The file is then made readable by you only.");
+    m_savePassword->setToolTip(clearText);
+    m_savePassword->setAccessibleDescription(clearText);
+    auto *note = new QLabel(clearText, this);
+    note->setObjectName(QStringLiteral("lblSavePassword"));
+    note->setWordWrap(true);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("&Name"), m_name);
@@ -81,6 +95,8 @@ DsnEditor::DsnEditor(QWidget *parent) : QWidget(parent, Qt::Window)
     form->addRow(QStringLiteral("&Keys (key=value)"), m_keys);
     form->addRow(QStringLiteral("&User"), m_user);
     form->addRow(QStringLiteral("&Password"), m_password);
+    form->addRow(QString(), m_savePassword);
+    form->addRow(QString(), note);
 
     auto *cmdTest = new QPushButton(QStringLiteral("Test"), this);
     cmdTest->setObjectName(QStringLiteral("cmdTest"));
@@ -118,22 +134,26 @@ bool DsnEditor::load(const QString &name)
     if (name.isEmpty() || !OdbcSources::userDataSourceExists(name))
         return false;
     QStringList lines;
+    QString password;
     for (const OdbcKeyValue &kv : OdbcSources::userDataSourceKeys(name)) {
         if (isKey(kv.first, {"Driver"}))
             m_driver->setCurrentText(kv.second);
         else if (isUserKey(kv.first))
             m_user->setText(kv.second);
         else if (isPasswordKey(kv.first))
-            m_password->setText(kv.second);
+            password = kv.second;
         else
             lines.append(kv.first + QLatin1Char('=') + kv.second);
     }
     m_name->setText(name);
     m_keys->setPlainText(lines.join(QLatin1Char('\n')));
+    // A password already in the file stays there only while the box stays ticked.
+    m_password->setText(password);
+    m_savePassword->setChecked(!password.isEmpty());
     return true;
 }
 
-QList<QPair<QString, QString>> DsnEditor::keys() const
+QList<QPair<QString, QString>> DsnEditor::keys(bool withPassword) const
 {
     QList<OdbcKeyValue> out;
     const QStringList lines = m_keys->toPlainText().split(QLatin1Char('\n'));
@@ -147,7 +167,7 @@ QList<QPair<QString, QString>> DsnEditor::keys() const
     }
     if (!m_user->text().isEmpty())
         out.append({QStringLiteral("UID"), m_user->text()});
-    if (!m_password->text().isEmpty())
+    if (withPassword && !m_password->text().isEmpty())
         out.append({QStringLiteral("PWD"), m_password->text()});
     return out;
 }
@@ -155,7 +175,7 @@ QList<QPair<QString, QString>> DsnEditor::keys() const
 QString DsnEditor::connectionString() const
 {
     QString cs = QStringLiteral("DRIVER={%1}").arg(m_driver->currentText());
-    for (const OdbcKeyValue &kv : keys())
+    for (const OdbcKeyValue &kv : keys(true))
         cs += QLatin1Char(';') + kv.first + QLatin1Char('=') + odbcValue(kv.second);
     return cs;
 }
@@ -185,7 +205,8 @@ bool DsnEditor::save()
         !AskYesNo(this, QStringLiteral("The data source \"%1\" exists. Replace it?").arg(name)))
         return false;
     QString error;
-    if (!OdbcSources::writeUserDataSource(name, m_driver->currentText(), keys(), &error)) {
+    if (!OdbcSources::writeUserDataSource(name, m_driver->currentText(),
+                                          keys(m_savePassword->isChecked()), &error)) {
         kvn::Prompt::message(this, error, kvn::MsgButtons::OK, kvn::MsgIcon::Critical, Caption);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -11,7 +12,8 @@ namespace tavolo {
 /**
  * A small editor for one user ODBC data source: its name, its driver (from the installed ones)
  * and its keys as "key=value" lines, with a user name and a password kept out of that list.
- * Saving writes the source into the user's odbc.ini; "Test" tries a connection with what is typed.
+ * Saving writes the source into the user's odbc.ini, the password only when "Save password in
+ * odbc.ini" is ticked; "Test" tries a connection with what is typed, password included.
  */
 class DsnEditor : public QWidget
 {
@@ -33,13 +35,15 @@ Q_SIGNALS:
 
 private:
     QString connectionString() const;
-    QList<QPair<QString, QString>> keys() const;
+    // The keys to connect with; the password among them only when @p withPassword.
+    QList<QPair<QString, QString>> keys(bool withPassword) const;
 
     QLineEdit *m_name = nullptr;
     QComboBox *m_driver = nullptr;
     QPlainTextEdit *m_keys = nullptr;
     QLineEdit *m_user = nullptr;
     QLineEdit *m_password = nullptr;
+    QCheckBox *m_savePassword = nullptr;
 };
 
 } // namespace tavolo

@@ -1,9 +1,16 @@
 #include "odbcsources.h"
 
+#include "kvnprofile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace tavolo::OdbcSources {
@@ -44,54 +51,57 @@ private:
     SQLHENV m_env = SQL_NULL_HENV;
 };
 
-// Sets the configuration mode for one write and puts the old one back.
-class UserConfigMode
-{
-public:
-    UserConfigMode()
-    {
-        if (!SQLGetConfigMode(&m_old))
-            m_old = ODBC_BOTH_DSN;
-        SQLSetConfigMode(ODBC_USER_DSN);
-    }
-    ~UserConfigMode() { SQLSetConfigMode(m_old); }
-    UserConfigMode(const UserConfigMode &) = delete;
-    UserConfigMode &operator=(const UserConfigMode &) = delete;
+// The driver manager's own answer to where the user's data sources are (ODBCINI, or .odbc.ini
+// in the home folder of the account, which is not always $HOME). Declared by unixODBC only for
+// its own sources, but exported by every version of its installer library.
+extern "C" BOOL _odbcinst_UserINI(char *pszFileName, BOOL bVerify);
 
-private:
-    UWORD m_old = ODBC_BOTH_DSN;
-};
-
-QString installerError()
+bool isPasswordKey(const QString &key)
 {
-    DWORD code = 0;
-    char message[SQL_MAX_MESSAGE_LENGTH + 1] = {};
-    WORD length = 0;
-    if (SQLInstallerError(1, &code, message, sizeof message - 1, &length) == SQL_NO_DATA)
-        return QStringLiteral("the ODBC installer gave no reason");
-    return QString::fromUtf8(message);
+    return key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+           key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
 }
 
-QStringList profileKeys(const QByteArray &section)
+bool isDriverKey(const QString &key)
 {
-    // With no key the installer returns the section's key names, and with no section the
-    // section names, each ended by a NUL.
-    std::vector<char> buffer(16384, '\0');
-    const int n =
-        SQLGetPrivateProfileString(section.isEmpty() ? nullptr : section.constData(), nullptr, "",
-                                   buffer.data(), int(buffer.size()) - 1, "odbc.ini");
-    QStringList keys;
-    int start = 0;
-    for (int i = 0; i < n; ++i) {
-        if (buffer[size_t(i)] == '\0') {
-            if (i > start)
-                keys.append(QString::fromUtf8(buffer.data() + start, i - start));
-            start = i + 1;
-        }
+    return key.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0;
+}
+
+// The user file as it is now; a missing file is an empty one.
+bool readUserFile(const QString &path, QByteArray *content, QString *error)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return false;
     }
-    if (start < n)
-        keys.append(QString::fromUtf8(buffer.data() + start, n - start));
+    *content = file.readAll();
+    return true;
+}
+
+// The keys a section sets, as the file spells them; the driver manager takes "#" lines as
+// comments too.
+QStringList sectionKeys(const kvn::ProfileDocument &document, const QString &name)
+{
+    QStringList keys;
+    for (const QString &entry : document.section(name)) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq > 0 && !entry.startsWith(QLatin1Char('#')))
+            keys.append(entry.left(eq));
+    }
     return keys;
+}
+
+// Sets a key, unless the section already says so: then its line stays as it is spelt.
+bool setKey(kvn::ProfileDocument *document, const QString &section, const QString &key,
+            const QString &value)
+{
+    bool found = false;
+    if (document->value(section, key, &found) == value.trimmed() && found)
+        return true;
+    return document->setValue(section, key, value);
 }
 
 } // namespace
@@ -143,28 +153,37 @@ QStringList driverNames()
     });
 }
 
+QString userDataSourceFile()
+{
+    char path[2 * FILENAME_MAX + 2] = {};
+    if (!_odbcinst_UserINI(path, 0) || path[0] == '\0')
+        return QString();
+    return QFile::decodeName(path);
+}
+
 bool userDataSourceExists(const QString &name)
 {
-    UserConfigMode mode;
-    const QStringList sections = profileKeys(QByteArray());
-    for (const QString &s : sections) {
-        if (s.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    QByteArray content;
+    QString error;
+    if (!readUserFile(userDataSourceFile(), &content, &error))
+        return false;
+    const QStringList sections = kvn::ProfileDocument(content).sectionNames();
+    return std::any_of(sections.cbegin(), sections.cend(), [&name](const QString &s) {
+        return s.compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+    });
 }
 
 QList<OdbcKeyValue> userDataSourceKeys(const QString &name)
 {
     QList<OdbcKeyValue> keys;
-    UserConfigMode mode;
-    const QByteArray section = name.toUtf8();
-    for (const QString &key : profileKeys(section)) {
-        char value[BufferChars] = {};
-        SQLGetPrivateProfileString(section.constData(), key.toUtf8().constData(), "", value,
-                                   BufferChars - 1, "odbc.ini");
-        const OdbcKeyValue kv{key, QString::fromUtf8(value)};
-        if (key.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
+    QByteArray content;
+    QString error;
+    if (!readUserFile(userDataSourceFile(), &content, &error))
+        return keys;
+    const kvn::ProfileDocument document(content);
+    for (const QString &key : sectionKeys(document, name)) {
+        const OdbcKeyValue kv{key.trimmed(), document.value(name, key)};
+        if (isDriverKey(kv.first))
             keys.prepend(kv);
         else
             keys.append(kv);
@@ -184,22 +203,64 @@ bool writeUserDataSource(const QString &name, const QString &driver,
         *error = QStringLiteral("Choose a driver.");
         return false;
     }
-    UserConfigMode mode;
-    // SQLWriteDSNToIni drops a section of the same name first, so a changed source loses the
-    // keys the user took out.
-    if (!SQLWriteDSNToIni(section.constData(), driver.toUtf8().constData())) {
-        *error = installerError();
+    const QString path = userDataSourceFile();
+    if (path.isEmpty()) {
+        *error = QStringLiteral("The ODBC driver manager names no file for user data sources.");
+        return false;
+    }
+    QByteArray before;
+    if (!readUserFile(path, &before, error))
+        return false;
+
+    // Only this source's section changes: its keys are set in place, the ones it no longer has
+    // are taken out, and every other line of the file stays as it was.
+    kvn::ProfileDocument document(before);
+    bool secret = false;
+    QStringList kept{QStringLiteral("Driver")};
+    for (const OdbcKeyValue &kv : keys) {
+        kept.append(kv.first.trimmed());
+        secret = secret || (isPasswordKey(kv.first.trimmed()) && !kv.second.isEmpty());
+    }
+    for (const QString &old : sectionKeys(document, name)) {
+        if (!kept.contains(old.trimmed(), Qt::CaseInsensitive))
+            document.removeKey(name, old);
+    }
+    if (!setKey(&document, name, QStringLiteral("Driver"), driver)) {
+        *error = QStringLiteral("The driver name cannot be stored in odbc.ini.");
         return false;
     }
     for (const OdbcKeyValue &kv : keys) {
         const QString key = kv.first.trimmed();
-        if (key.isEmpty() || key.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
+        if (key.isEmpty() || isDriverKey(key))
             continue;
-        if (!SQLWritePrivateProfileString(section.constData(), key.toUtf8().constData(),
-                                          kv.second.toUtf8().constData(), "odbc.ini")) {
-            *error = installerError();
+        // The message names the key only: the value may be a password.
+        if (!setKey(&document, name, key, kv.second)) {
+            *error = QStringLiteral("The key \"%1\" or its value cannot be stored in odbc.ini.")
+                         .arg(key);
             return false;
         }
+    }
+    QByteArray after = document.toBytes();
+    // A file of our own making gets the line ends the driver manager's own tools write.
+    if (before.isEmpty())
+        after.replace("\r\n", "\n");
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    // The new file is closed to others before the password is in it; otherwise it keeps the
+    // permissions the file had.
+    if (secret && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        *error = QStringLiteral("Cannot make %1 readable by its owner only: %2")
+                     .arg(path, file.errorString());
+        return false;
+    }
+    if (file.write(after) != after.size() || !file.commit()) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        return false;
     }
     return true;
 }

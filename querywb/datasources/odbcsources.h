@@ -13,6 +13,9 @@ using OdbcKeyValue = QPair<QString, QString>;
 /**
  * The data sources and drivers the ODBC driver manager knows, and the writing of user data
  * sources into the user's odbc.ini (the file ODBCINI names, when it is set).
+ *
+ * That file is written by us, not through the ODBC installer, which rewrites the whole file:
+ * saving a data source changes only the lines of its own section.
  */
 namespace OdbcSources {
 
@@ -23,6 +26,9 @@ QStringList dataSourceNames();
 /** The names of the installed drivers. */
 QStringList driverNames();
 
+/** The user's data-source file, as the driver manager finds it. */
+QString userDataSourceFile();
+
 /** True when @p name is a user data source. */
 bool userDataSourceExists(const QString &name);
 
@@ -30,7 +36,11 @@ bool userDataSourceExists(const QString &name);
 QList<OdbcKeyValue> userDataSourceKeys(const QString &name);
 
 /**
- * Writes user data source @p name for @p driver with @p keys, replacing one of the same name.
+ * Writes user data source @p name for @p driver with @p keys, replacing one of the same name:
+ * its keys are set in place, keys it no longer has are removed, and every line outside its
+ * section is kept byte for byte. When @p keys hold a password (PWD or Password), the file is
+ * made readable and writable by its owner only before the password is written. Messages never
+ * hold a value.
  * @return false with @p error set when the name is not valid or the file cannot be written.
  */
 bool writeUserDataSource(const QString &name, const QString &driver,

@@ -497,8 +497,8 @@ void tst_FrmConexiones::dsnEditorWritesDataSource()
     QVERIFY2(written.contains(QLatin1String("[TstEdited]")), qPrintable(written));
     QVERIFY(written.contains(QLatin1String("[TstShop]")));
     QVERIFY(written.contains(QLatin1String("Timeout")));
-    // The password goes to the file only because it was typed into the editor.
-    QVERIFY(written.contains(QLatin1String("pw1")));
+    // Typed, but "Save password in odbc.ini" was not ticked: the file does not get it.
+    QVERIFY(!written.contains(QLatin1String("pw1")));
 
     // The dialog lists the new source at once, and it connects.
     QTreeWidget *odbc = m_dialog->odbcTree();
