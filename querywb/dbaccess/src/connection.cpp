@@ -116,7 +116,7 @@ std::unique_ptr<Recordset> Connection::OpenSchema(int schema, const QStringList 
         QStringList args = restrictions.mid(0, 4);
         while (args.size() < 4)
             args << QString();
-        execute = [args](SQLHSTMT stmt) {
+        execute = [args](SQLHSTMT stmt, const Odbc::Dbc &) {
             const auto arg = [&args](int i) {
                 return args[i].isEmpty() ? nullptr : const_cast<SQLWCHAR *>(Odbc::wide(args[i]));
             };
@@ -129,7 +129,7 @@ std::unique_ptr<Recordset> Connection::OpenSchema(int schema, const QStringList 
                    {QStringLiteral("TABLE_SCHEM"), QStringLiteral("TABLE_SCHEMA")},
                    {QStringLiteral("REMARKS"), QStringLiteral("DESCRIPTION")}};
     } else if (schema == SchemaProcedures) {
-        execute = [](SQLHSTMT stmt) {
+        execute = [](SQLHSTMT stmt, const Odbc::Dbc &) {
             return SQLProceduresW(stmt, nullptr, 0, nullptr, 0, nullptr, 0);
         };
         renames = {{QStringLiteral("PROCEDURE_CAT"), QStringLiteral("PROCEDURE_CATALOG")},

@@ -100,6 +100,8 @@ std::shared_ptr<Dbc> Dbc::connect(const QString &connectionString, int loginTime
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc->m_dbc, SQL_DRIVER_NAME, name, sizeof name, &nameLength)))
         dbc->m_driverName =
             fromWide(name, std::min<qsizetype>(nameLength, qsizetype(sizeof name) - 2));
+    dbc->m_narrowUtf8 = dbc->m_driverName.startsWith(QLatin1String("sqlite3odbc")) ||
+                        dbc->m_driverName.startsWith(QLatin1String("libsqlite3odbc"));
     SQLWCHAR quote[8] = {};
     SQLSMALLINT quoteLength = 0;
     if (SQL_SUCCEEDED(
@@ -107,6 +109,15 @@ std::shared_ptr<Dbc> Dbc::connect(const QString &connectionString, int loginTime
         dbc->m_identifierQuote =
             fromWide(quote, std::min<qsizetype>(quoteLength, qsizetype(sizeof quote) - 2));
     return dbc;
+}
+
+SQLRETURN execDirect(SQLHSTMT stmt, const Dbc &dbc, const QString &sql)
+{
+    if (dbc.narrowIsUtf8()) {
+        QByteArray text = sql.toUtf8();
+        return SQLExecDirect(stmt, reinterpret_cast<SQLCHAR *>(text.data()), SQLINTEGER(text.size()));
+    }
+    return SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(wide(sql)), SQL_NTS);
 }
 
 Dbc::~Dbc()

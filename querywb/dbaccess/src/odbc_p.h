@@ -42,6 +42,10 @@ public:
     SQLHDBC handle() const { return m_dbc; }
     QString driverName() const { return m_driverName; }
     QString identifierQuote() const { return m_identifierQuote; }
+    // True for a driver without wide entry points whose narrow ones carry UTF-8 (the SQLite3
+    // driver): the driver manager's conversion of wide calls cuts what lies outside the Basic
+    // Multilingual Plane and counts lengths in bytes, so texts go to and come from it narrow.
+    bool narrowIsUtf8() const { return m_narrowUtf8; }
 
     // Set when a statement could not be stopped: the handle is left to that statement and the
     // Connection opens a new one before its next use.
@@ -53,7 +57,11 @@ private:
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     QString m_driverName;
     QString m_identifierQuote;
+    bool m_narrowUtf8 = false;
 };
+
+// Runs a statement text, as UTF-8 where the driver speaks it.
+SQLRETURN execDirect(SQLHSTMT stmt, const Dbc &dbc, const QString &sql);
 
 // The diagnostic records of a handle as one error.
 DbError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, DbError::Kind kind,

@@ -155,8 +155,8 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
     Q_UNUSED(lockType)
     const QString sql = source;
     if (!d->start(connection,
-                  [sql](SQLHSTMT stmt) {
-                      return SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(Odbc::wide(sql)), SQL_NTS);
+                  [sql](SQLHSTMT stmt, const Odbc::Dbc &dbc) {
+                      return Odbc::execDirect(stmt, dbc, sql);
                   },
                   source, {}))
         return false;

@@ -108,7 +108,7 @@ StatementRun::~StatementRun()
 void StatementRun::work()
 {
     m_inDriver = true;
-    SQLRETURN rc = m_execute(m_stmt);
+    SQLRETURN rc = m_execute(m_stmt, *dbc);
     m_inDriver = false;
     if (rc == SQL_NO_DATA) {
         finish(DbError()); // a searched UPDATE or DELETE that touched no row
@@ -132,9 +132,9 @@ void StatementRun::work()
     SQLUSMALLINT getData = 0;
     SQLGetInfoW(dbc->handle(), SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
     m_rowAtATime = !(getData & SQL_GD_BLOCK);
-    // The SQLite3 driver keeps texts as UTF-8 and hands them out unchanged as SQL_C_CHAR, where
-    // SQL_C_WCHAR costs it a conversion and an allocation per cell.
-    m_utf8Text = dbc->driverName().startsWith(QLatin1String("sqlite3odbc"));
+    // Such a driver keeps texts as UTF-8 and hands them out unchanged as SQL_C_CHAR, where
+    // SQL_C_WCHAR costs a conversion and an allocation per cell.
+    m_utf8Text = dbc->narrowIsUtf8();
     DbError failure;
     if (!describe(columnCount, &failure)) {
         finish(failure);
@@ -177,15 +177,46 @@ void StatementRun::work()
     finish(failure);
 }
 
+bool StatementRun::describeColumn(int column, QString *name, SQLSMALLINT *sqlType, SQLULEN *size,
+                                  SQLSMALLINT *digits, SQLSMALLINT *nullable)
+{
+    // Names are taken up to their terminator whatever length the driver reports: some count
+    // bytes where characters are due, which would leave NULs behind the name.
+    if (dbc->narrowIsUtf8()) {
+        // The driver speaks UTF-8; through the wide call the driver manager would lose every
+        // character outside the Basic Multilingual Plane.
+        char text[1024] = {};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeCol(m_stmt, SQLUSMALLINT(column),
+                                          reinterpret_cast<SQLCHAR *>(text), SQLSMALLINT(sizeof text),
+                                          &length, sqlType, size, digits, nullable)))
+            return false;
+        const qsizetype bytes = qstrnlen(text, qMin<qsizetype>(qMax<SQLSMALLINT>(length, 0),
+                                                               qsizetype(sizeof text) - 1));
+        *name = QString::fromUtf8(text, bytes);
+        return true;
+    }
+    SQLWCHAR text[512] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeColW(m_stmt, SQLUSMALLINT(column), text, 512, &length, sqlType,
+                                       size, digits, nullable)))
+        return false;
+    qsizetype chars = 0;
+    const qsizetype most = qMin<qsizetype>(qMax<SQLSMALLINT>(length, 0), 511);
+    while (chars < most && text[chars] != 0)
+        ++chars;
+    *name = Odbc::fromWide(text, chars * qsizetype(sizeof(SQLWCHAR)));
+    return true;
+}
+
 bool StatementRun::describe(int columnCount, DbError *failure)
 {
     columns.resize(size_t(columnCount));
     for (int c = 0; c < columnCount; ++c) {
-        SQLWCHAR name[512] = {};
-        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
+        SQLSMALLINT sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
         SQLULEN size = 0;
-        if (!SQL_SUCCEEDED(SQLDescribeColW(m_stmt, SQLUSMALLINT(c + 1), name, 512, &nameLength,
-                                           &sqlType, &size, &digits, &nullable))) {
+        QString name;
+        if (!describeColumn(c + 1, &name, &sqlType, &size, &digits, &nullable)) {
             *failure =
                 Odbc::diagnostics(SQL_HANDLE_STMT, m_stmt, DbError::StatementFailed, m_source);
             return false;
@@ -195,8 +226,7 @@ bool StatementRun::describe(int columnCount, DbError *failure)
             SQLColAttributeW(m_stmt, SQLUSMALLINT(c + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr,
                              &isUnsigned);
         ColumnInfo &col = columns[size_t(c)];
-        col.name = Odbc::fromWide(name, std::min<qsizetype>(nameLength, 511) * 2);
-        col.name = renames.value(col.name.toUpper(), col.name);
+        col.name = renames.value(name.toUpper(), name);
         col.type = Odbc::typeNumber(sqlType, isUnsigned == SQL_TRUE);
         const int fixed = fixedSize(col.type);
         col.definedSize = fixed > 0 ? fixed : qint64(size);

@@ -88,7 +88,7 @@ private:
 class StatementRun
 {
 public:
-    using ExecuteFunction = std::function<SQLRETURN(SQLHSTMT)>;
+    using ExecuteFunction = std::function<SQLRETURN(SQLHSTMT, const Odbc::Dbc &)>;
 
     // Allocates the statement handle; on failure returns nullptr and sets error.
     static std::shared_ptr<StatementRun> create(std::shared_ptr<Odbc::Dbc> dbc,
@@ -130,6 +130,8 @@ public:
 private:
     StatementRun() = default;
     bool describe(int columnCount, DbError *failure);
+    bool describeColumn(int column, QString *name, SQLSMALLINT *sqlType, SQLULEN *size,
+                        SQLSMALLINT *digits, SQLSMALLINT *nullable);
     std::unique_ptr<RowBlock> takeBlock();
     bool fetchBlock(RowBlock *block, DbError *failure, bool *atEnd);
     void packRow(RowBlock *block, int row);

@@ -18,7 +18,10 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -28,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QXmlStreamReader>
 
 #include <csignal>
@@ -255,6 +259,8 @@ private Q_SLOTS:
     void gridWriterProblems();
     void cancelDuringExport_data();
     void cancelDuringExport();
+    void nonAsciiNames_data();
+    void nonAsciiNames();
 
 private:
     FrmQuery *sheet() const { return m_main->activeSheet(); }
@@ -795,6 +801,130 @@ void tst_ExportCommands::cancelDuringExport()
     exportTo(format, path);
     QCOMPARE(lastMessage(), QStringLiteral("Ok!"));
     QCOMPARE(readAll(path).count(QLatin1String("\r\n")), 200001);
+}
+
+void tst_ExportCommands::nonAsciiNames_data()
+{
+    QTest::addColumn<QString>("connect");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("names");
+
+    const QStringList names = {QStringLiteral("Dirección"), QStringLiteral("名前"),
+                               QStringLiteral("x😀y")};
+    const QString query = QStringLiteral("SELECT * FROM \"Tábla名😀\"");
+    QTest::newRow("SQLite3")
+        << QStringLiteral("DRIVER=SQLite3;Database=%1").arg(m_dir.filePath(QStringLiteral("names.db")))
+        << 1
+        << QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS \"Tábla名😀\" "
+                                      "(\"Dirección\" TEXT, \"名前\" INTEGER, \"x😀y\" REAL)"),
+                       QStringLiteral("DELETE FROM \"Tábla名😀\""),
+                       QStringLiteral("INSERT INTO \"Tábla名😀\" VALUES ('ñ', 1, 2.5)")}
+        << query << names;
+    const QString pg = qEnvironmentVariable("HALVERA_TEST_PG_CONNECT");
+    if (!pg.isEmpty())
+        QTest::newRow("PostgreSQL")
+            << pg << 1
+            << QStringList{QStringLiteral("DROP TABLE IF EXISTS \"Tábla名😀\""),
+                           QStringLiteral("CREATE TABLE \"Tábla名😀\" "
+                                          "(\"Dirección\" text, \"名前\" integer, \"x😀y\" float8)"),
+                           QStringLiteral("INSERT INTO \"Tábla名😀\" VALUES ('ñ', 1, 2.5)")}
+            << query << names;
+    const QString nwind =
+        qEnvironmentVariable("KVN_TESTDATA") + QStringLiteral("/mdb/mdbtestdata/nwind.mdb");
+    if (QFileInfo::exists(nwind))
+        QTest::newRow("Access file")
+            << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;"
+                              "Data Source=") + nwind
+            << 2 << QStringList()
+            << QStringLiteral("SELECT OrderID AS [Número], CustomerID AS [名前], "
+                              "ShipVia AS [x😀y] FROM [Umsätze]")
+            << QStringList{QStringLiteral("Número"), QStringLiteral("名前"),
+                           QStringLiteral("x😀y")};
+}
+
+// Names come out exactly as the database holds them, whatever the driver counts in: in the
+// grid's header, the field list, Copy Header and every export.
+void tst_ExportCommands::nonAsciiNames()
+{
+    QFETCH(QString, connect);
+    QFETCH(int, kind);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, query);
+    QFETCH(QStringList, names);
+    for (const QString &sql : std::as_const(setup)) {
+        DbAccess::Connection c;
+        QVERIFY2(c.Open(connect), qPrintable(c.lastError().Description()));
+        c.Execute(sql);
+        QVERIFY2(!c.lastError().isError(), qPrintable(c.lastError().Description()));
+    }
+    testing::closeWorkbench(m_main);
+    if (kind == 1) {
+        const QString error = testing::openWorkbench(m_main, connect);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    } else {
+        settings() = Settings();
+        readStartupSettings(settings());
+        m_main = std::make_unique<FrmMain>();
+        m_main->show();
+        m_main->load();
+        QVERIFY(NewConection(m_main.get(), connect, 2, {}, {}, connect.section(u'=', -1),
+                             QStringLiteral("nwind.mdb")));
+        RefreshSheetChoosers(m_main.get());
+    }
+    sheet()->setSqlText(query);
+    QVERIFY(m_main->EjecutaQuery());
+
+    const Grid *grid = sheet()->grid();
+    QStringList header;
+    for (int c = 1; c <= names.size(); ++c)
+        header.append(grid->GetText(c, 0));
+    QCOMPARE(header, names);
+    QStringList fields;
+    for (int i = 0; i < names.size(); ++i)
+        fields.append(sheet()->fieldList()->topLevelItem(i)->text(0));
+    QCOMPARE(fields, names);
+    m_main->CopyHeader();
+    QCOMPARE(QGuiApplication::clipboard()->text().left(names.join(QStringLiteral(" , ")).size()),
+             names.join(QStringLiteral(" , ")));
+
+    const QString dir = folder(QStringLiteral("names"));
+    const auto firstLine = [](const QString &path) {
+        return readAll(path).section(QStringLiteral("\r\n"), 0, 0);
+    };
+    exportTo(Format::Csv, dir + QStringLiteral("/n.csv"));
+    QVERIFY(firstLine(dir + QStringLiteral("/n.csv")).startsWith(names.join(u';')));
+    exportTo(Format::Tab, dir + QStringLiteral("/n.tab"));
+    QVERIFY(firstLine(dir + QStringLiteral("/n.tab")).startsWith(names.join(u'\t')));
+    exportTo(Format::Html, dir + QStringLiteral("/n.html"));
+    const Parsed html = xmllint(dir + QStringLiteral("/n.html"), true);
+    if (html.ran)
+        QCOMPARE(htmlRows(html.xml).first().toArray().toVariantList().mid(0, names.size()),
+                 QVariant(names).toList());
+    exportTo(Format::Xml, dir + QStringLiteral("/n.xml"));
+    const Parsed xml = xmllint(dir + QStringLiteral("/n.xml"), false);
+    if (xml.ran) {
+        QCOMPARE(xml.errors, QString());
+        for (const QString &name : std::as_const(names)) {
+            QVERIFY2(QString::fromUtf8(xml.xml).contains(QLatin1Char('<') + name + QLatin1Char('>')),
+                     qPrintable(name));
+        }
+    }
+    for (const char *file : {"/n.xls", "/n.xlsx"}) {
+        exportTo(Format::Xls, dir + QLatin1String(file));
+        const QString reader = QLatin1String(file).endsWith(QLatin1String("x"))
+                                   ? QStringLiteral("openpyxl")
+                                   : QStringLiteral("xlrd");
+        const QString python = pythonWith(reader);
+        if (python.isEmpty())
+            continue;
+        const QJsonArray rows = runPython(python, reader == QLatin1String("xlrd") ? XlrdReader
+                                                                                   : OpenpyxlReader,
+                                          {dir + QLatin1String(file)});
+        QCOMPARE(rows.first().toArray().toVariantList().mid(0, names.size()),
+                 QVariant(names).toList());
+    }
 }
 
 QTEST_MAIN(tst_ExportCommands)
