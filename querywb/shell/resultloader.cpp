@@ -6,10 +6,10 @@
 #include "recordset.h"
 
 #include <QByteArrayView>
-#include <QLocale>
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -21,6 +21,19 @@ const QByteArray NullText = QByteArrayLiteral("NULL");
 
 // Room for the decimal text of any 64-bit integer, sign included.
 using Digits = std::array<char, 24>;
+
+// The shortest text that reads back as the same double. Plain decimals while the value is of an
+// everyday size (100000, not 1e+05), an exponent only for the very large and very small.
+QByteArray realText(double value)
+{
+    char text[400]; // room for any double in fixed notation
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e15);
+    const std::to_chars_result end =
+        plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+              : std::to_chars(text, text + sizeof text, value);
+    return QByteArray(text, end.ptr - text);
+}
 
 // The text of a cell as the grid shows it, in UTF-8; @p scratch holds texts that had to be made,
 // @p digits the text of an integer (written in place: no allocation for the commonest cell).
@@ -39,7 +52,7 @@ QByteArrayView cellText(const DbAccess::Field::View &cell, int type, QByteArray 
         return QByteArrayView(digits->data(), end.ptr - digits->data());
     }
     case V::Real:
-        *scratch = QByteArray::number(cell.real, 'g', QLocale::FloatingPointShortest);
+        *scratch = realText(cell.real);
         return *scratch;
     case V::Utf8:
         return QByteArrayView(cell.data, cell.size);

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void loads();
     void stopKeepsRowsLoaded();
     void columnsAndFieldInfo();
+    void realsAsPlainText_data();
+    void realsAsPlainText();
 
 private:
     std::unique_ptr<DbAccess::Recordset> select(const QString &sql);
@@ -134,6 +136,58 @@ void tst_ResultLoader::columnsAndFieldInfo()
     QCOMPARE(info.at(1).Name, QStringLiteral("name"));
     QCOMPARE(info.at(1).Type, AdoTypeName(rs->Fields(1).Type()));
     QCOMPARE(info.at(1).Nulls, QStringLiteral("Si")); // SQLite reports every column as nullable
+}
+
+void tst_ResultLoader::realsAsPlainText_data()
+{
+    QTest::addColumn<QString>("connect");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("SQLite REAL") << QStringLiteral("DRIVER=SQLite3;Database=%1")
+                                        .arg(m_dir.filePath(QStringLiteral("reals.db")))
+                                 << QStringLiteral("CREATE TABLE reals (n INTEGER, v REAL)");
+    const QString pg = qEnvironmentVariable("HALVERA_TEST_PG_CONNECT");
+    if (!pg.isEmpty())
+        QTest::newRow("PostgreSQL float8")
+            << pg << QStringLiteral("CREATE TEMP TABLE reals (n INTEGER, v float8)");
+}
+
+// The shortest text that reads back as the same value, with no exponent for everyday sizes;
+// text exports and Quick Info take the grid's text, so this is what they show too.
+void tst_ResultLoader::realsAsPlainText()
+{
+    QFETCH(QString, connect);
+    QFETCH(QString, table);
+    DbAccess::Connection db;
+    QVERIFY2(db.Open(connect), qPrintable(db.lastError().Description()));
+    const QList<QPair<QString, QString>> values = {
+        {QStringLiteral("100000.0"), QStringLiteral("100000")},
+        {QStringLiteral("500000.0"), QStringLiteral("500000")},
+        {QStringLiteral("0.1"), QStringLiteral("0.1")},
+        {QStringLiteral("123456.789"), QStringLiteral("123456.789")},
+        {QStringLiteral("-2.5"), QStringLiteral("-2.5")},
+        {QStringLiteral("0"), QStringLiteral("0")},
+        {QStringLiteral("0.000001"), QStringLiteral("0.000001")},
+        {QStringLiteral("99999999999999.9"), QStringLiteral("99999999999999.9")},
+        {QStringLiteral("1e15"), QStringLiteral("1e+15")},
+        {QStringLiteral("1.5e-7"), QStringLiteral("1.5e-07")},
+        {QStringLiteral("1e300"), QStringLiteral("1e+300")},
+    };
+    db.Execute(table);
+    QVERIFY2(!db.lastError().isError(), qPrintable(db.lastError().Description()));
+    for (int i = 0; i < values.size(); ++i) {
+        db.Execute(QStringLiteral("INSERT INTO reals VALUES (%1, %2)").arg(i).arg(values[i].first));
+        QVERIFY2(!db.lastError().isError(), qPrintable(db.lastError().Description()));
+    }
+    std::unique_ptr<DbAccess::Recordset> rs = db.Execute(QStringLiteral("SELECT v FROM reals ORDER BY n"));
+    QVERIFY2(rs, qPrintable(db.lastError().Description()));
+    GridModel grid;
+    ResultLoader loader(rs.get(), &grid);
+    loader.buildColumns();
+    while (loader.loadSlice() == ResultLoader::Step::More) {
+    }
+    QCOMPARE(grid.DataRowCnt(), int(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        QCOMPARE(grid.text(1, i + 1), values[i].second);
 }
 
 QTEST_GUILESS_MAIN(tst_ResultLoader)
