@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -213,8 +214,17 @@ void FrmImprimir::runAction(int index)
 
 void FrmImprimir::Imprimir()
 {
+    // A print that goes to a file asks for the file first, before the wait cursor is up.
+    // Cancelling there prints nothing, and nothing more needs saying.
+    QPrinter &printer = currentPrinter();
+    QString pdf;
+    if (m_main->activeSheet() && printsToFile(printer)) {
+        if (!choosePdfFile(this, &printer, QStringLiteral("tavolo-grid.pdf")))
+            return;
+        pdf = printer.outputFileName();
+    }
     m_main->SetBusy(true);
-    const PrintFailure failure = [this]() -> PrintFailure {
+    const PrintFailure failure = [this, &printer]() -> PrintFailure {
         FrmQuery *sheet = m_main->activeSheet();
         if (!sheet)
             return {NoSheet, QStringLiteral("There is no query sheet to print.")};
@@ -237,15 +247,18 @@ void FrmImprimir::Imprimir()
                 return {PropertyRefused,
                         QStringLiteral("The grid does not take %1.").arg(QLatin1String(name))};
         }
-        // The grid prints on the printer last chosen in the print dialog.
-        grid->setPrinter(&currentPrinter());
+        // The grid prints on the printer last chosen in the print dialog, or to the PDF file
+        // just chosen.
+        grid->setPrinter(&printer);
         if (!grid->Action(Grid::ActionPrint))
             return {PrinterError, grid->printError()};
         return {};
     }();
     if (failure.number == 0) {
-        kvn::Prompt::message(this, QStringLiteral("Impresión realizada."), kvn::MsgButtons::OK,
-                             kvn::MsgIcon::Information);
+        QString done = QStringLiteral("Impresión realizada.");
+        if (!pdf.isEmpty())
+            done += QStringLiteral("\n\n") + pdfFileText(pdf);
+        kvn::Prompt::message(this, done, kvn::MsgButtons::OK, kvn::MsgIcon::Information);
     } else {
         kvn::Prompt::message(
             this, kvn::errorText(QStringLiteral("Imprimir"), failure.number, failure.text),

@@ -38,7 +38,8 @@ public:
     static void showModal(FrmMain *main, QWidget *parent);
 
     /** Hands the dialog's values to the active sheet's grid and prints it; reports the outcome
-     *  in a message box. The dialog stays open. */
+     *  in a message box. A print that goes to a PDF file asks for the file first and names it
+     *  in that box; cancelling there prints nothing. The dialog stays open. */
     void Imprimir();
     /** Runs button @p index of `cmdAccion`. */
     void runAction(int index);

@@ -7,7 +7,10 @@
 
 #include "kvnprompt.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace tavolo {
@@ -26,6 +29,43 @@ bool ShowPrinter(QWidget *form, int flags)
     // that dialog does not already offer.
     Q_UNUSED(flags);
     return kvn::Prompt::choosePrinter(form ? form->window() : nullptr, &currentPrinter());
+}
+
+bool printsToFile(const QPrinter &printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
+}
+
+bool choosePdfFile(QWidget *owner, QPrinter *printer, const QString &proposedName)
+{
+    const QString last = printer->outputFileName();
+    QString folder = last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+
+    kvn::FileDialogRequest request;
+    request.title = QStringLiteral("Save PDF As ...");
+    request.filter = QStringLiteral("PDF Files (*.pdf)|*.pdf");
+    request.filterIndex = 1;
+    request.initialFolder = folder;
+    request.fileName = proposedName;
+    request.defaultExtension = QStringLiteral("pdf");
+    request.options = kvn::FileOption::OverwritePrompt | kvn::FileOption::HideReadOnly |
+                      kvn::FileOption::PathMustExist;
+    const kvn::FileDialogResult answer = kvn::Prompt::saveFile(owner, request);
+    const QString path = answer.path.trimmed();
+    if (!answer.accepted || path.isEmpty())
+        return false;
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
+QString pdfFileText(const QString &path)
+{
+    return QStringLiteral("Saved as the PDF file:\n") + QDir::toNativeSeparators(path);
 }
 
 void FrmMain::PrintGrid()

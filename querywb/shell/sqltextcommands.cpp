@@ -11,6 +11,8 @@
 #include "kvnprompt.h"
 #include "kvnutility.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextDocument>
@@ -19,6 +21,9 @@
 namespace tavolo {
 
 namespace {
+
+// The number a print that went wrong is reported with, as the grid's print reports it.
+constexpr int PrinterError = 482;
 
 // The open and save dialogs of the SQL text: SQL files first, in the program's folder.
 kvn::FileDialogRequest sqlFileRequest(const QString &title, const QString &filter,
@@ -87,14 +92,50 @@ void FrmMain::PrintSqlText()
     if (text.isEmpty())
         return;
     SetBusy(true);
-    if (ShowPrinter(this, 0)) {
+    QPrinter &printer = currentPrinter();
+    bool go = ShowPrinter(this, 0);
+    QString pdf;
+    if (go && printsToFile(printer)) {
+        // The print dialog names the file when the user picks printing to one; without a printer
+        // on the system it may name none, and then the user is asked for one.
+        if (printer.outputFileName().isEmpty()) {
+            SetBusy(false);
+            go = choosePdfFile(this, &printer, QStringLiteral("tavolo-query.pdf"));
+            if (go)
+                SetBusy(true);
+        }
+        pdf = printer.outputFileName();
+    }
+    if (!go) {
+        SetBusy(false);
+        return;
+    }
+    QString failure;
+    if (!pdf.isEmpty()) {
+        // The document prints nothing, and says nothing, when it cannot open its file: find out
+        // first, so that a PDF that never came about is not passed over.
+        QFile file(pdf);
+        if (!file.open(QIODevice::WriteOnly))
+            failure = QStringLiteral("Cannot write %1: %2").arg(pdf, file.errorString());
+    }
+    if (failure.isEmpty()) {
         // Each line of the text starts a printed line; a line wider than the page wraps.
         QTextDocument document;
         document.setDefaultFont(sheet->editor()->font());
         document.setPlainText(text);
-        document.print(&currentPrinter());
+        document.print(&printer);
+        if (!pdf.isEmpty() && QFileInfo(pdf).size() == 0)
+            failure = QStringLiteral("Cannot write %1.").arg(pdf);
     }
     SetBusy(false);
+    if (!failure.isEmpty()) {
+        kvn::Prompt::message(this,
+                             kvn::errorText(QStringLiteral("PrintSqlText"), PrinterError, failure),
+                             kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+    } else if (!pdf.isEmpty()) {
+        kvn::Prompt::message(this, pdfFileText(pdf), kvn::MsgButtons::OK,
+                             kvn::MsgIcon::Information);
+    }
 }
 
 void FrmMain::ClearQuery()
@@ -117,7 +158,10 @@ void FrmMain::EditorCommand(int command)
     FrmQuery *sheet = activeSheet();
     if (!sheet)
         return;
-    kvn::CodeEditor *editor = sheet->editor();
+    // The keys of these commands reach the menu from either editor of the sheet; they act where
+    // they were typed, not on the SQL text hidden behind the history page.
+    kvn::CodeEditor *editor =
+        sheet->historyView()->hasFocus() ? sheet->historyView() : sheet->editor();
     switch (command) {
     case EditorCut:
         if (editor->CanCut())

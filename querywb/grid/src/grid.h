@@ -116,9 +116,12 @@ public:
     void setReDraw(bool on);
     Q_INVOKABLE void Refresh();
     quintptr hwnd() const;
-    /** Prints with the Print* settings. @p fallbackPdf is written when no printer exists
-     *  (by default tavolo-grid.pdf in the user's documents folder). */
-    bool print(const QString &fallbackPdf = QString());
+    /**
+     * Prints with the Print* settings on the printer of setPrinter(), or writes the pages to
+     * @p pdfFile when one is given. Fails (see printError()) when the print would go to a PDF
+     * file that nobody named, as it does on a system without printers.
+     */
+    bool print(const QString &pdfFile = QString());
     /**
      * Prints on @p printer's device and set-up (its printer or output file, paper, orientation,
      * copies, duplex, colour, paper source) instead of the system's default printer; nullptr

@@ -5,9 +5,7 @@
 #include "gridpreview.h"
 #include "gridprinter.h"
 
-#include <QDir>
 #include <QPrinter>
-#include <QStandardPaths>
 
 namespace tavolo {
 
@@ -50,18 +48,22 @@ GridPrintSettings Grid::printSettings() const
     return s;
 }
 
-bool Grid::print(const QString &fallbackPdf)
+bool Grid::print(const QString &pdfFile)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (m_printer)
         copyDeviceSettings(*m_printer, &printer);
-    // Without a printer on the system the grid goes to a PDF file.
-    const QString pdf = !fallbackPdf.isEmpty()
-                            ? fallbackPdf
-                            : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                                  QStringLiteral("/tavolo-grid.pdf");
-    QDir().mkpath(QFileInfo(pdf).absolutePath());
-    GridPrinter::preparePrinter(&printer, pdf);
+    if (!pdfFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfFile);
+    }
+    // Where the system has no printer, QPrinter turns into a PDF writer without a file. Which
+    // file to write is the user's choice, made before printing; the grid never picks one.
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+        m_printError =
+            QStringLiteral("There is no printer, and no PDF file was chosen to print to.");
+        return false;
+    }
     GridPrinter printerJob(&contents());
     printerJob.setSettings(printSettings());
     const bool ok = printerJob.print(&printer);

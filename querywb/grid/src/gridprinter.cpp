@@ -8,7 +8,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -429,15 +428,6 @@ void GridPrinter::paintPage(QPainter *painter, int page, const QRectF &pageRect)
 QString GridPrinter::errorString() const
 {
     return d->errorString;
-}
-
-void GridPrinter::preparePrinter(QPrinter *printer, const QString &fallbackPdfPath)
-{
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        return;
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    if (printer->outputFileName().isEmpty())
-        printer->setOutputFileName(fallbackPdfPath);
 }
 
 } // namespace tavolo

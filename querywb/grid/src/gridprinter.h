@@ -110,13 +110,6 @@ public:
 
     QString errorString() const;
 
-    /**
-     * With no printer installed on the system, makes @p printer write a PDF file, to
-     * @p fallbackPdfPath unless it already has an output file. With printers installed it
-     * leaves @p printer as it is.
-     */
-    static void preparePrinter(QPrinter *printer, const QString &fallbackPdfPath);
-
 private:
     std::unique_ptr<GridPrinterPrivate> d;
 };

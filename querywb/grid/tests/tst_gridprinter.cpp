@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -151,7 +150,6 @@ private Q_SLOTS:
     void margins_data();
     void margins();
     void gridLines();
-    void preparePrinterFallsBackToPdf();
     void previewViewKind_data();
     void previewViewKind();
     void previewZoomText();
@@ -437,27 +435,6 @@ void tst_GridPrinter::gridLines()
     };
     QCOMPARE(darkColumns(without), 0);
     QVERIFY(darkColumns(with) >= data.columnCount() + 1);
-}
-
-void tst_GridPrinter::preparePrinterFallsBackToPdf()
-{
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        QSKIP("a printer is installed here");
-
-    QPrinter fresh;
-    GridPrinter::preparePrinter(&fresh, pdf("fallback.pdf"));
-    QCOMPARE(fresh.outputFormat(), QPrinter::PdfFormat);
-    QCOMPARE(fresh.outputFileName(), pdf("fallback.pdf"));
-
-    QPrinter chosen;
-    chosen.setOutputFileName(pdf("chosen.pdf"));
-    GridPrinter::preparePrinter(&chosen, pdf("fallback.pdf"));
-    QCOMPARE(chosen.outputFileName(), pdf("chosen.pdf"));
-
-    const TableData data = stockTable(3);
-    GridPrinter printer(&data);
-    QVERIFY2(printer.print(&fresh), qPrintable(printer.errorString()));
-    QVERIFY(pdfPages(pdf("fallback.pdf")).first().contains(rowKey(3)));
 }
 
 void tst_GridPrinter::previewViewKind_data()

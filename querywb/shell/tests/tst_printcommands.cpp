@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +74,18 @@ void setText(const QWidget *window, const char *name, const QString &text)
     child<QLineEdit>(window, name)->setText(text);
 }
 
+// Scripted answers that also keep what each save dialog was asked to show.
+class RecordingPrompts : public kvn::ScriptedPromptBackend
+{
+public:
+    kvn::FileDialogResult saveFile(QWidget *parent, const kvn::FileDialogRequest &request) override
+    {
+        saves.append(request);
+        return ScriptedPromptBackend::saveFile(parent, request);
+    }
+    QList<kvn::FileDialogRequest> saves;
+};
+
 } // namespace
 
 class tst_PrintCommands : public QObject
@@ -89,6 +103,11 @@ private Q_SLOTS:
     void printsTheDialogValues();
     void printTwiceAppliesCurrentValues();
     void printErrorIsReported();
+    void previewPrintAsksForThePdfAndSaysWhere();
+    void cancelledPdfPrintsNothing_data();
+    void cancelledPdfPrintsNothing();
+    void sqlTextToPdf_data();
+    void sqlTextToPdf();
     void previewViews();
     void printCommandOpensPreviewAndParameters();
 
@@ -102,6 +121,12 @@ private:
         m_prompts->queueAnswer(path);
         QVERIFY(ShowPrinter(m_main.get(), 0));
     }
+    // Answers the next "Save PDF As ..." with @p path.
+    void savePdfAs(const QString &path)
+    {
+        QFile::remove(path);
+        m_prompts->queueAnswer(path);
+    }
     static kvn::PromptRecord lastPrompt()
     {
         const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
@@ -111,7 +136,7 @@ private:
     QTemporaryDir m_dir;
     bool m_poppler = false;
     std::unique_ptr<FrmMain> m_main;
-    kvn::ScriptedPromptBackend *m_prompts = nullptr;
+    RecordingPrompts *m_prompts = nullptr;
 };
 
 void tst_PrintCommands::initTestCase()
@@ -134,7 +159,12 @@ void tst_PrintCommands::init()
 {
     if (QByteArray(QTest::currentTestFunction()) == "numericValue")
         return;
-    m_prompts = kvn::Prompt::useScripted();
+    auto prompts = std::make_unique<RecordingPrompts>();
+    m_prompts = prompts.get();
+    kvn::Prompt::setBackend(std::move(prompts));
+    // Whatever printers this machine has, the tests print to files.
+    currentPrinter().setOutputFileName(QString());
+    currentPrinter().setOutputFormat(QPrinter::PdfFormat);
     const QString error =
         testing::openWorkbench(m_main, QStringLiteral("DRIVER=SQLite3;Database=") +
                                            m_dir.filePath(QStringLiteral("print.db")));
@@ -250,7 +280,7 @@ void tst_PrintCommands::printerChoice()
 void tst_PrintCommands::printsTheDialogValues()
 {
     const QString path = pdf("values.pdf");
-    choosePdf(path);
+    savePdfAs(path);
     FrmImprimir dialog(m_main.get());
     dialog.show();
     setText(&dialog, "txtCabezera", QStringLiteral("Stock by item"));
@@ -265,7 +295,8 @@ void tst_PrintCommands::printsTheDialogValues()
     child<QCheckBox>(&dialog, "chkLineas")->setChecked(true);
     child<QPushButton>(&dialog, "cmdAccion_0")->click();
 
-    QCOMPARE(lastPrompt().text, QStringLiteral("Impresión realizada."));
+    QCOMPARE(lastPrompt().text,
+             QStringLiteral("Impresión realizada.\n\nSaved as the PDF file:\n") + path);
     QCOMPARE(lastPrompt().icon, QStringLiteral("information"));
     QVERIFY(dialog.isVisible());
     QVERIFY(!QApplication::overrideCursor());
@@ -308,7 +339,7 @@ void tst_PrintCommands::printTwiceAppliesCurrentValues()
 
     // Nothing chosen as orientation: -1 reaches the grid and the printer's own one is used.
     const QString first = pdf("first.pdf");
-    choosePdf(first);
+    savePdfAs(first);
     setText(&dialog, "txtCabezera", QStringLiteral("First run"));
     print->click();
     QCOMPARE(grid()->property("PrintOrientation").toInt(), -1);
@@ -316,7 +347,7 @@ void tst_PrintCommands::printTwiceAppliesCurrentValues()
     QCOMPARE(grid()->property("PrintGrid").toBool(), false);
 
     const QString second = pdf("second.pdf");
-    choosePdf(second);
+    savePdfAs(second);
     setText(&dialog, "txtCabezera", QStringLiteral("Second run"));
     child<QComboBox>(&dialog, "cboOrientacion")->setCurrentIndex(2);
     child<QCheckBox>(&dialog, "chkLineas")->setChecked(true);
@@ -327,7 +358,7 @@ void tst_PrintCommands::printTwiceAppliesCurrentValues()
 
     int done = 0;
     for (const kvn::PromptRecord &prompt : kvn::Prompt::history())
-        done += prompt.text == QStringLiteral("Impresión realizada.");
+        done += prompt.text.startsWith(QStringLiteral("Impresión realizada.\n\n"));
     QCOMPARE(done, 2);
 
     if (!m_poppler)
@@ -345,7 +376,7 @@ void tst_PrintCommands::printTwiceAppliesCurrentValues()
 void tst_PrintCommands::printErrorIsReported()
 {
     const QString path = pdf("error.pdf");
-    choosePdf(path);
+    savePdfAs(path);
     FrmImprimir dialog(m_main.get());
     dialog.show();
     // Margins wider than the paper leave the grid nothing to print on.
@@ -354,7 +385,7 @@ void tst_PrintCommands::printErrorIsReported()
     dialog.Imprimir();
 
     const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
-    QCOMPARE(prompts.size(), 2); // the printer choice and the error
+    QCOMPARE(prompts.size(), 2); // the PDF file and the error
     QCOMPARE(prompts.at(1).icon, QStringLiteral("critical"));
     QVERIFY(!grid()->printError().isEmpty());
     QCOMPARE(prompts.at(1).text,
@@ -363,6 +394,142 @@ void tst_PrintCommands::printErrorIsReported()
     QVERIFY(!QFile::exists(path));
     QVERIFY(dialog.isVisible());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_PrintCommands::previewPrintAsksForThePdfAndSaysWhere()
+{
+    // Print Preview, "Print", then "&Print" of the parameters, twice: each print asks for its
+    // file, the second time in the folder of the first.
+    QDir(m_dir.path()).mkpath(QStringLiteral("reports"));
+    const QString first = m_dir.filePath(QStringLiteral("reports/first.pdf"));
+    const QString second = pdf("second-run.pdf");
+    savePdfAs(first);
+    m_prompts->queueAnswer(QStringLiteral("OK")); // the box that says where it went
+    savePdfAs(second);
+    QTimer::singleShot(0, this, [this] {
+        QWidget *preview = QApplication::activeModalWidget();
+        if (!preview || preview->objectName() != QLatin1String("frmPreview"))
+            return;
+        QTimer::singleShot(0, this, [this, preview] {
+            QWidget *parameters = QApplication::activeModalWidget();
+            if (parameters && parameters->objectName() == QLatin1String("frmImprimir")) {
+                setText(parameters, "txtHasta", QStringLiteral("0"));
+                child<QPushButton>(parameters, "cmdAccion_0")->click();
+                child<QPushButton>(parameters, "cmdAccion_0")->click();
+                child<QPushButton>(parameters, "cmdAccion_1")->click();
+            }
+            preview->close();
+        });
+        child<QPushButton>(preview, "cmdAccion_0")->click();
+    });
+    m_main->PrintGrid();
+    QVERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(m_prompts->saves.size(), 2);
+    for (const kvn::FileDialogRequest &request : std::as_const(m_prompts->saves)) {
+        QCOMPARE(request.title, QStringLiteral("Save PDF As ..."));
+        QCOMPARE(request.filter, QStringLiteral("PDF Files (*.pdf)|*.pdf"));
+        QCOMPARE(request.fileName, QStringLiteral("tavolo-grid.pdf"));
+        QVERIFY(request.options & kvn::FileOption::OverwritePrompt);
+    }
+    QCOMPARE(m_prompts->saves.at(1).initialFolder, QFileInfo(first).absolutePath());
+
+    QStringList told;
+    for (const kvn::PromptRecord &prompt : kvn::Prompt::history()) {
+        if (prompt.kind == kvn::PromptRecord::Kind::Message)
+            told << prompt.text;
+    }
+    const QString done = QStringLiteral("Impresión realizada.\n\nSaved as the PDF file:\n");
+    QCOMPARE(told, (QStringList{done + first, done + second}));
+    QVERIFY2(m_prompts->errors().isEmpty(), qPrintable(m_prompts->errors().join(u'\n')));
+
+    if (!m_poppler)
+        QSKIP("poppler-utils (pdftotext, pdfinfo) are needed to read the prints back");
+    for (const QString &path : {first, second}) {
+        const QStringList pages = pdfPages(path);
+        QVERIFY2(pages.size() > 1, qPrintable(path));
+        QCOMPARE(itemsIn(pages.join(u'\f')).size(), 150);
+    }
+}
+
+void tst_PrintCommands::cancelledPdfPrintsNothing_data()
+{
+    QTest::addColumn<bool>("sqlText");
+    QTest::addColumn<QStringList>("answers");
+
+    const QString ok = QStringLiteral("OK");
+    const QString cancel = QStringLiteral("Cancel");
+    QTest::newRow("grid, save dialog cancelled") << false << QStringList{cancel};
+    QTest::newRow("SQL text, save dialog cancelled") << true << QStringList{ok, cancel};
+    QTest::newRow("SQL text, print dialog cancelled") << true << QStringList{cancel};
+}
+
+void tst_PrintCommands::cancelledPdfPrintsNothing()
+{
+    QFETCH(bool, sqlText);
+    QFETCH(QStringList, answers);
+    for (const QString &answer : answers)
+        m_prompts->queueAnswer(answer);
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
+    if (sqlText) {
+        m_main->PrintSqlText();
+    } else {
+        FrmImprimir dialog(m_main.get());
+        dialog.show();
+        dialog.Imprimir();
+    }
+    // The cancelled prompt is the last one: no message follows, and no file was written.
+    QCOMPARE(kvn::Prompt::history().size(), answers.size());
+    QCOMPARE(lastPrompt().answer, QStringLiteral("Cancel"));
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_main->activeSheet()->grid()->property("PrintHeader").toString(), QString());
+
+    // Nor does the grid itself pick a file when asked to print with none.
+    Grid *g = grid();
+    g->setPrinter(&currentPrinter());
+    QVERIFY(currentPrinter().outputFileName().isEmpty());
+    QVERIFY(!g->Action(Grid::ActionPrint));
+    QVERIFY(!g->printError().isEmpty());
+    g->setPrinter(nullptr);
+}
+
+void tst_PrintCommands::sqlTextToPdf_data()
+{
+    QTest::addColumn<bool>("fileInPrintDialog");
+
+    QTest::newRow("print dialog names no file: save dialog asks") << false;
+    QTest::newRow("file chosen in the print dialog: nothing more asked") << true;
+}
+
+void tst_PrintCommands::sqlTextToPdf()
+{
+    QFETCH(bool, fileInPrintDialog);
+    const QString path = pdf("query.pdf");
+    QFile::remove(path);
+    m_main->activeSheet()->setSqlText(
+        QStringLiteral("SELECT id, name\nFROM t\nWHERE name LIKE 'item-1%'"));
+    if (fileInPrintDialog) {
+        m_prompts->queueAnswer(path);
+    } else {
+        m_prompts->queueAnswer(QStringLiteral("OK"));
+        savePdfAs(path);
+    }
+    m_main->PrintSqlText();
+
+    QCOMPARE(m_prompts->saves.size(), fileInPrintDialog ? 0 : 1);
+    if (!fileInPrintDialog)
+        QCOMPARE(m_prompts->saves.first().fileName, QStringLiteral("tavolo-query.pdf"));
+    QCOMPARE(lastPrompt().icon, QStringLiteral("information"));
+    QCOMPARE(lastPrompt().text, QStringLiteral("Saved as the PDF file:\n") + path);
+    QVERIFY(!QApplication::overrideCursor());
+
+    if (!m_poppler)
+        QSKIP("poppler-utils (pdftotext, pdfinfo) are needed to read the print back");
+    const QString text = pdfPages(path).join(u'\f');
+    static const QRegularExpression lines(
+        QStringLiteral("SELECT id, name\\s*\\n\\s*FROM t\\s*\\n\\s*WHERE name LIKE 'item-1%'"));
+    QVERIFY2(lines.match(text).hasMatch(), qPrintable(text));
 }
 
 void tst_PrintCommands::previewViews()
