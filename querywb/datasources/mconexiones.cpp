@@ -5,6 +5,7 @@
 #include "frmmain.h"
 #include "frmquery.h"
 
+#include "connection.h"
 #include "dberror.h"
 #include "kvnprompt.h"
 #include "kvnutility.h"
@@ -21,9 +22,19 @@ bool NewConection(FrmMain *main, const QString &connectionString, int kind, cons
 
     DataSourceTable &table = dataSources();
     const int n = table.ClaimEntry();
+    // An Access file is copied first, which takes a while when it is large: the banner counts it
+    // out. This thread is inside Open meanwhile, so the banner is painted at once.
+    FrmInfo *banner = FrmInfo::instance(main);
+    const QMetaObject::Connection counting = QObject::connect(
+        table.connection(n), &DbAccess::Connection::openProgress, banner, [banner](int percent) {
+            banner->setText(
+                QStringLiteral("Loading DataSource Information. Please Wait %1 %").arg(percent));
+            banner->repaint();
+        });
     DbAccess::DbError error;
     const bool ok =
         table.open(n, connectionString, kind, user, password, filePath, displayName, &error);
+    QObject::disconnect(counting);
     FrmInfo::release();
     if (!ok) {
         kvn::Prompt::message(

@@ -76,12 +76,18 @@ bool Connection::Open(const QString &connectionString, const QString &user, cons
     QString target = d->connectionString;
     const QString accessFile = MdbMirror::accessFile(d->connectionString);
     if (!accessFile.isEmpty()) {
-        const QString mirror = MdbMirror::mirrorFor(accessFile, &d->error);
+        const QString mirror = MdbMirror::mirrorFor(
+            accessFile, MdbMirror::databasePassword(d->connectionString, password), &d->error,
+            [this](int percent) { Q_EMIT openProgress(percent); });
         if (mirror.isEmpty())
             return false;
         target = MdbMirror::connectionString(mirror);
     }
-    const QString resolved = Odbc::resolveConnectionString(target, user, password, &d->error);
+    // The mirror has no users and no password: what was given for an Access file stops here.
+    const QString resolved =
+        accessFile.isEmpty()
+            ? Odbc::resolveConnectionString(target, user, password, &d->error)
+            : Odbc::resolveConnectionString(target, QString(), QString(), &d->error);
     if (resolved.isEmpty())
         return false;
     d->dbc = Odbc::Dbc::connect(resolved, d->connectionTimeout, &d->error);

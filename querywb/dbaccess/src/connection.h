@@ -17,10 +17,13 @@ class Recordset;
 //
 // The connection string is either a bare data-source name, or a full ODBC connection string
 // ("DRIVER=SQLite3;Database=/path/db.sqlite") given to SQLDriverConnect as it is, or
-// "Provider=Microsoft.Jet.OLEDB.3.51;..." / "...4.0;..." with a "Data Source=" path. Drivers that
+// "Provider=Microsoft.Jet.OLEDB.3.51;..." / "...4.0;..." with a "Data Source=" path. An Access
+// file with a database password opens only with that password: the string's
+// "Jet OLEDB:Database Password" or PWD, else the password given to Open. Drivers that
 // would otherwise read a whole result into memory before the first row are asked to stream
 // (SQLite3: StepAPI=1; psqlODBC: UseDeclareFetch=1;Fetch=1000) unless the string or the data
-// source sets that key itself. User names and passwords go to the driver and nowhere else.
+// source sets that key itself. User names and passwords go to the driver (for an Access file, to
+// the password check) and nowhere else.
 //
 // Calls return false on failure; lastError() then tells why.
 class Connection : public QObject
@@ -76,6 +79,10 @@ Q_SIGNALS:
     // When a statement has executed (for an asynchronous record set: when its first rows are
     // ready or it ended); error.Number() is 0 on success. Delivered on the connection's thread.
     void ExecuteComplete(qint64 recordsAffected, const DbAccess::DbError &error);
+    // While Open makes the copy an Access file is read through, now and then, with a rising
+    // percentage (100 when it is done). Emitted in the thread that called Open, which is busy
+    // there: a window that shows it paints at once rather than waiting for the event loop.
+    void openProgress(int percent);
 
 private:
     friend class RecordsetPrivate;

@@ -1,19 +1,23 @@
 #include "connection.h"
 #include "field.h"
+#include "jetheader.h"
 #include "mdbmirror.h"
 #include "recordset.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace DbAccess;
@@ -168,6 +172,60 @@ bool sameValue(const QVariant &value, const Cell &expected, QString *why)
     }
     *why = actual;
     return actual == expected.text;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A database password written into a file that has none. The header keeps the password XOR-ed
+// with a key stream (and, from Jet 4 on, with a mask made from the creation date), so that an
+// empty password reads back as zeros: XOR-ing the password's bytes into the stored ones gives
+// what Access writes. Tests check first that the file's own password reads back empty.
+QByteArray withDatabasePassword(QByteArray file, const QString &password)
+{
+    QByteArray bytes;
+    if (file.at(0x14) == 0) { // Jet 3: one byte a character
+        bytes = password.toLatin1();
+    } else {
+        for (const QChar c : password) {
+            bytes.append(char(c.unicode() & 0xff));
+            bytes.append(char(c.unicode() >> 8));
+        }
+    }
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        file[0x42 + i] = char(file.at(0x42 + i) ^ bytes.at(i));
+    return file;
+}
+
+// Every part of every long value (memo, OLE, and the tables' own properties) made to name itself
+// as the next part: libmdb then follows the chain for ever, gathering memory as it goes.
+QByteArray withLoopingValueChains(QByteArray file)
+{
+    const bool jet3 = file.at(0x14) == 0;
+    const qsizetype pageSize = jet3 ? 2048 : 4096;
+    const qsizetype rowCountAt = jet3 ? 0x08 : 0x0c;
+    for (qsizetype page = 1; (page + 1) * pageSize <= file.size(); ++page) {
+        uchar *start = reinterpret_cast<uchar *>(file.data()) + page * pageSize;
+        if (start[0] != 1 || QByteArray(reinterpret_cast<const char *>(start) + 4, 4) != "LVAL")
+            continue;
+        const int rows = qFromLittleEndian<quint16>(start + rowCountAt);
+        for (int row = 0; row < rows && rowCountAt + 4 + 2 * row < pageSize; ++row) {
+            const int offset =
+                qFromLittleEndian<quint16>(start + rowCountAt + 2 + 2 * row) & 0x1fff;
+            if (offset > 0 && offset + 4 <= pageSize)
+                qToLittleEndian<quint32>(quint32(page << 8 | row), start + offset);
+        }
+    }
+    return file;
 }
 
 } // namespace
@@ -443,6 +501,246 @@ private Q_SLOTS:
                                      .arg(braced)),
                  qPrintable(connection.lastError().Description()));
         QCOMPARE(scalar(connection, QStringLiteral("SELECT count(*) FROM Table1")), QVariant(2));
+    }
+
+    // The decoder reads an empty password from the shared files as they are, and reads back the
+    // password written into a copy of each.
+    void databasePasswordReadBack_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("password");
+        const auto add = [](const char *row, const char *path, const QString &password) {
+            QTest::newRow(row) << QString::fromLatin1(path) << password;
+        };
+        add("jet3", "mdbtestdata/nwind.mdb", QStringLiteral("Kennwort97"));
+        add("jet4, non-ASCII, all 20 characters", "northwind-jet4/Northwind.mdb",
+            QStringLiteral("Pässwörter-Zwanzig!!"));
+        add("jet4, one character", "jackcess/emptyJet4.mdb", QStringLiteral("x"));
+        add("ace", "mdbtestdata/ASampleDatabase.accdb", QStringLiteral("Ace 2007"));
+    }
+    void databasePasswordReadBack()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, password);
+        const QByteArray plain = contents(file(path));
+        JetHeader header;
+        QVERIFY(header.parse(plain));
+        QVERIFY(!header.hasPassword());
+        QCOMPARE(header.password(), QString());
+
+        QVERIFY(header.parse(withDatabasePassword(plain, password)));
+        QVERIFY(header.hasPassword());
+        QCOMPARE(header.password(), password);
+    }
+
+    // A file with a database password opens with that password only, given in any of the ways
+    // the layer takes it; a refusal names the file and shows no password.
+    void databasePassword_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("extraKeys");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refusal"); // empty when the file opens
+        const QString jet4 = QStringLiteral("jackcess/V2000/testV2000.mdb");
+        const QString jet3 = QStringLiteral("jackcess/V1997/testV1997.mdb");
+        const QString right = QStringLiteral("Tür;zu}");
+        const QString none;
+        const QString refusedNone = QStringLiteral("none was given");
+        const QString refusedWrong = QStringLiteral("not its database password");
+        const auto add = [](const char *row, const QString &path, const QString &keys,
+                            const QString &user, const QString &password, const QString &refusal) {
+            QTest::newRow(row) << path << keys << user << password << refusal;
+        };
+        add("jet4 right one with a user name", jet4, none, QStringLiteral("Admin"), right, none);
+        add("jet4 right one without a user name", jet4, none, none, right, none);
+        add("jet4 right one as Jet OLEDB:Database Password", jet4,
+            QStringLiteral(";Jet OLEDB:Database Password={Tür;zu}}}"), none, none, none);
+        add("jet4 right one as PWD", jet4, QStringLiteral(";PWD={Tür;zu}}}"), none, none, none);
+        add("jet4 the string's key before Open's password", jet4,
+            QStringLiteral(";Jet OLEDB:Database Password={Tür;zu}}}"), QStringLiteral("Admin"),
+            QStringLiteral("wrong"), none);
+        add("jet4 none", jet4, none, QStringLiteral("Admin"), none, refusedNone);
+        add("jet4 wrong one", jet4, none, QStringLiteral("Admin"), QStringLiteral("wrong"),
+            refusedWrong);
+        add("jet4 right one in other case", jet4, none, QStringLiteral("Admin"),
+            QStringLiteral("TÜR;ZU}"), refusedWrong);
+        add("jet4 wrong one as PWD", jet4, QStringLiteral(";PWD=Tür"), none, none, refusedWrong);
+        add("jet3 right one", jet3, none, QStringLiteral("Admin"), QStringLiteral("Kennwort97"),
+            none);
+        add("jet3 none", jet3, none, none, none, refusedNone);
+        add("jet3 wrong one", jet3, none, QStringLiteral("Admin"), QStringLiteral("kennwort97"),
+            refusedWrong);
+    }
+    void databasePassword()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, extraKeys);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, refusal);
+        const bool jet3 = path.contains(QLatin1String("1997"));
+        const QString secret = jet3 ? QStringLiteral("Kennwort97") : QStringLiteral("Tür;zu}");
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(jet3 ? QStringLiteral("jet3_database_password.mdb")
+                                               : QStringLiteral("jet4_database_password.mdb"));
+        QVERIFY(writeFile(copy, withDatabasePassword(contents(file(path)), secret)));
+
+        Connection connection;
+        const bool opened =
+            connection.Open(jet(QStringLiteral("4.0"), copy) + extraKeys, user, password);
+        const DbError error = connection.lastError();
+        if (refusal.isEmpty()) {
+            QVERIFY2(opened, qPrintable(error.Description()));
+            QCOMPARE(scalar(connection, QStringLiteral("SELECT count(*) FROM Table1")),
+                     QVariant(2));
+            return;
+        }
+        QVERIFY(!opened);
+        QCOMPARE(error.kind(), DbError::ConnectFailed);
+        QCOMPARE(error.SQLState(), QStringLiteral("28000"));
+        QVERIFY2(error.Description().contains(copy) && error.Description().contains(refusal),
+                 qPrintable(error.Description()));
+        for (const QString &shown : {secret, password, QStringLiteral("Tür")}) {
+            if (!shown.isEmpty())
+                QVERIFY2(!error.Description().contains(shown), qPrintable(shown));
+        }
+        // refused before any copy of the data was made
+        QVERIFY(!QFileInfo::exists(MdbMirror::mirrorPath(copy)));
+    }
+
+    // Once made, the mirror of a protected file is no way round its password; it holds no trace
+    // of the password and only its owner can read it.
+    void protectedMirrorStillAsksForPassword()
+    {
+        const QString secret = QStringLiteral("Geheim-42");
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("jet4_database_password.mdb"));
+        QVERIFY(
+            writeFile(copy, withDatabasePassword(
+                                contents(file(QStringLiteral("jackcess/emptyJet4.mdb"))), secret)));
+        const QString connectionString = jet(QStringLiteral("4.0"), copy);
+        Connection first;
+        QVERIFY2(first.Open(connectionString, QStringLiteral("Admin"), secret),
+                 qPrintable(first.lastError().Description()));
+        const QString mirror = MdbMirror::mirrorPath(copy);
+        const QDateTime built = QFileInfo(mirror).lastModified();
+        QVERIFY(built.isValid());
+
+        Connection without;
+        QVERIFY(!without.Open(connectionString));
+        QCOMPARE(without.lastError().SQLState(), QStringLiteral("28000"));
+        Connection again;
+        QVERIFY2(again.Open(connectionString, QStringLiteral("Admin"), secret),
+                 qPrintable(again.lastError().Description()));
+        QCOMPARE(QFileInfo(mirror).lastModified(), built);
+
+        const QByteArray stored = contents(mirror);
+        QVERIFY(!stored.isEmpty());
+        QVERIFY(!stored.contains(secret.toUtf8()));
+        QVERIFY(!stored.contains(
+            QByteArray(reinterpret_cast<const char *>(secret.utf16()), secret.size() * 2)));
+        QVERIFY(!mirror.contains(secret));
+        const auto mode = [](const QString &path) {
+            struct stat st = {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777)
+                                                                         : -1;
+        };
+        QCOMPARE(mode(mirror), 0600);
+        QCOMPARE(mode(QFileInfo(mirror).absolutePath()), 0700);
+    }
+
+    // Damaged and cut files fail, naming the file, within the time limit; no table of one that
+    // libmdb only half read is ever shown, and nothing is left in the cache.
+    void damagedFileFails_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("keep");        // bytes kept of the file; -1 all
+        QTest::addColumn<qint64>("overwriteAt"); // 64 KB of garbage from here; -1 none
+        QTest::addColumn<bool>("loopingChains");
+        QTest::addColumn<QString>("reason");
+        const QString jet3 = QStringLiteral("mdbtestdata/nwind.mdb");
+        const QString jet4 = QStringLiteral("northwind-jet4/Northwind.mdb");
+        QTest::newRow("jet4 cut inside its first page")
+            << jet4 << qint64(1000) << qint64(-1) << false
+            << QStringLiteral("it is cut short: it ends 1000 bytes into a page of 4096");
+        QTest::newRow("jet4 cut part way through a page")
+            << jet4 << qint64(1500000) << qint64(-1) << false
+            << QStringLiteral("it is cut short: it ends 864 bytes into a page of 4096");
+        QTest::newRow("jet4 cut after 400 whole pages")
+            << jet4 << qint64(400 * 4096) << qint64(-1) << false
+            << QStringLiteral("the file is damaged or cut short");
+        QTest::newRow("jet3 cut after 700 whole pages")
+            << jet3 << qint64(700 * 2048) << qint64(-1) << false
+            << QStringLiteral("the file is damaged or cut short");
+        QTest::newRow("jet3 pages of a table overwritten")
+            << jet3 << qint64(-1) << qint64(1000000) << false
+            << QStringLiteral("the table \"Orders\" cannot be read whole");
+        QTest::newRow("jet4 long values whose chains loop")
+            << jet4 << qint64(-1) << qint64(-1) << true
+            << QStringLiteral("made no progress for 3 s");
+    }
+    void damagedFileFails()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, keep);
+        QFETCH(qint64, overwriteAt);
+        QFETCH(bool, loopingChains);
+        QFETCH(QString, reason);
+        QByteArray bytes = contents(file(path));
+        if (keep >= 0)
+            bytes.truncate(keep);
+        for (qint64 i = 0; overwriteAt >= 0 && i < 65536; ++i)
+            bytes[overwriteAt + i] = char((i * 7919 + 13) % 251);
+        if (loopingChains)
+            bytes = withLoopingValueChains(bytes);
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("damaged.mdb"));
+        QVERIFY(writeFile(copy, bytes));
+
+        qputenv("HALVERA_MDB_MIRROR_TIMEOUT", "3");
+        Connection connection;
+        QElapsedTimer clock;
+        clock.start();
+        const bool opened = connection.Open(jet(QStringLiteral("4.0"), copy));
+        const qint64 took = clock.elapsed();
+        qunsetenv("HALVERA_MDB_MIRROR_TIMEOUT");
+        QVERIFY(!opened);
+        const DbError error = connection.lastError();
+        QCOMPARE(error.kind(), DbError::ConnectFailed);
+        QVERIFY2(error.Description().startsWith(QLatin1Char('\'') + copy +
+                                                QLatin1String("' cannot be opened: ")) &&
+                     error.Description().contains(reason),
+                 qPrintable(error.Description()));
+        QVERIFY2(took < 15000, qPrintable(QString::number(took)));
+        const QString mirror = MdbMirror::mirrorPath(copy);
+        QVERIFY(!QFileInfo::exists(mirror));
+        QCOMPARE(QDir(QFileInfo(mirror).absolutePath())
+                     .entryList({QStringLiteral("*.partial")}, QDir::Files),
+                 QStringList());
+    }
+
+    // Making a mirror is told as a rising percentage that ends at 100; reusing one tells nothing.
+    void progressRisesToHundred()
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("Northwind.mdb"));
+        QVERIFY(QFile::copy(file(QStringLiteral("northwind-jet4/Northwind.mdb")), copy));
+        QList<int> told;
+        const auto open = [&](Connection &connection) {
+            connect(&connection, &Connection::openProgress, this,
+                    [&told](int percent) { told << percent; });
+            return connection.Open(jet(QStringLiteral("4.0"), copy));
+        };
+        Connection first;
+        QVERIFY2(open(first), qPrintable(first.lastError().Description()));
+        QVERIFY2(told.size() >= 2 && told.first() == 0 && told.last() == 100 &&
+                     std::is_sorted(told.begin(), told.end()),
+                 qPrintable(QDebug::toString(told)));
+        told.clear();
+        Connection second;
+        QVERIFY(open(second));
+        QCOMPARE(told, QList<int>());
     }
 
     void failuresHideTheCredentials()
