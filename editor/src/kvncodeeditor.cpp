@@ -8,16 +8,22 @@
 #include "kvncolor.h"
 #include "kvnprompt.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHash>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kvn {
@@ -59,6 +65,50 @@ qint32 defaultColor(int item)
         return 0x000000;
     }
 }
+
+// Whether a shortcut that @p owner carries in @p context is in force while @p focus has the
+// focus: the rules of Qt's shortcut map, less the enabled state, for owners in the focus's own
+// window (where the caller looks for them).
+bool reaches(Qt::ShortcutContext context, const QObject *owner, const QWidget *focus)
+{
+    if (const auto *menu = qobject_cast<const QMenu *>(owner)) {
+        // A menu's items are in force where the bar or menu it drops down from is.
+        const QList<QObject *> parents = menu->menuAction()->associatedObjects();
+        for (const QObject *parent : parents) {
+            if (parent != menu && reaches(context, parent, focus))
+                return true;
+        }
+        return false;
+    }
+    const auto *widget = qobject_cast<const QWidget *>(owner);
+    if (!widget || !widget->isVisible())
+        return false;
+    switch (context) {
+    case Qt::WidgetShortcut:
+        return widget == focus;
+    case Qt::WidgetWithChildrenShortcut:
+        return widget == focus || widget->isAncestorOf(focus);
+    case Qt::WindowShortcut:
+    case Qt::ApplicationShortcut:
+        return widget->window() == focus->window();
+    }
+    return false;
+}
+
+// Editing commands whose only key a window of the suite uses for its own command (Ctrl+D,
+// Ctrl+T) get a second key that none of them uses, so they stay within reach there.
+struct SpareKey
+{
+    QsciCommand::Command command;
+    QKeyCombination key;
+};
+const SpareKey SpareKeys[] = {
+    {QsciCommand::SelectionDuplicate, Qt::CTRL | Qt::SHIFT | Qt::Key_D},
+    // Swapping a line with its neighbour, as the transpose on Ctrl+T did, with the caret
+    // staying on the moved line.
+    {QsciCommand::MoveSelectedLinesUp, Qt::CTRL | Qt::SHIFT | Qt::Key_Up},
+    {QsciCommand::MoveSelectedLinesDown, Qt::CTRL | Qt::SHIFT | Qt::Key_Down},
+};
 
 } // namespace
 
@@ -109,7 +159,56 @@ public:
             findDialog = new FindDialog(q);
         findDialog->open(replace);
     }
+    bool yieldsKey(const QKeyEvent &event) const;
+    bool nothingToCancel() const
+    {
+        return !sci->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE) &&
+               !sci->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE) &&
+               sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONS) <= 1 &&
+               sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONMODE) ==
+                   QsciScintillaBase::SC_SEL_STREAM;
+    }
+    bool windowUsesKey(const QKeySequence &key) const;
 };
+
+// A key that both the editor and a command of its window answer goes to the command: the
+// menus, toolbar and shortcuts must work wherever the focus is. The window's shortcuts are read
+// at each such key, not copied once, so commands added or rebound later win as well.
+bool CodeEditorPrivate::yieldsKey(const QKeyEvent &event) const
+{
+    if (event.key() == 0 || event.key() == Qt::Key_unknown)
+        return false;
+    const QKeyCombination combination(event.modifiers() & ~Qt::KeypadModifier,
+                                      Qt::Key(event.key()));
+    // Keys the editor has no command for are not its to give up: plain typing stays with it.
+    if (!sci->standardCommands()->boundTo(combination.toCombined()))
+        return false;
+    return windowUsesKey(QKeySequence(combination));
+}
+
+bool CodeEditorPrivate::windowUsesKey(const QKeySequence &key) const
+{
+    const QWidget *window = sci->window();
+    QList<QAction *> actions = window->findChildren<QAction *>();
+    actions += window->actions();
+    for (const QAction *action : std::as_const(actions)) {
+        // A disabled command still owns its key: while the menus are locked the key does
+        // nothing, rather than something else.
+        if (!action->isVisible() || !action->shortcuts().contains(key))
+            continue;
+        const QList<QObject *> owners = action->associatedObjects();
+        for (const QObject *owner : owners) {
+            if (reaches(action->shortcutContext(), owner, sci))
+                return true;
+        }
+    }
+    const QList<QShortcut *> shortcuts = window->findChildren<QShortcut *>();
+    for (const QShortcut *shortcut : shortcuts) {
+        if (shortcut->keys().contains(key) && reaches(shortcut->context(), shortcut->parent(), sci))
+            return true;
+    }
+    return false;
+}
 
 void CodeEditorPrivate::applyStyles()
 {
@@ -163,6 +262,12 @@ CodeEditor::CodeEditor(QWidget *parent) : QWidget(parent), d(std::make_unique<Co
     setFocusProxy(d->sci);
     d->applyStyles();
 
+    for (const SpareKey &spare : SpareKeys) {
+        if (QsciCommand *command = d->sci->standardCommands()->find(spare.command))
+            command->setAlternateKey(spare.key.toCombined());
+    }
+    d->sci->installEventFilter(this);
+
     connect(d->sci, &QsciScintilla::textChanged, this, &CodeEditor::textChanged);
     connect(d->sci, &QsciScintilla::selectionChanged, this, [this] { Q_EMIT SelChange(this); });
     connect(d->sci, &QsciScintilla::cursorPositionChanged, this,
@@ -178,6 +283,24 @@ CodeEditor::~CodeEditor()
 
 bool CodeEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == d->sci &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (d->yieldsKey(*key)) {
+            // Not taking the override lets the shortcut fire; a press that still arrives
+            // belongs to a command that is disabled now, and is dropped.
+            event->setAccepted(event->type() == QEvent::KeyPress);
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape &&
+            key->modifiers() == Qt::NoModifier && d->nothingToCancel()) {
+            // Escape with nothing of the editor's to cancel is the window's, as it is for any
+            // other control: a dialog closes.
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
     if (watched == d->sci->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto *mouse = static_cast<QMouseEvent *>(event);

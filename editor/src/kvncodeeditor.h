@@ -15,6 +15,13 @@ class CodeEditorPrivate;
  * The family's code view: a syntax-colouring text editor whose language is chosen by registered
  * name (LanguageRegistry). Offsets count characters from 0; line numbers count from 0.
  * Files keep their encoding (UTF-8 with or without BOM, UTF-16 by BOM, Latin-1) and line ends.
+ *
+ * Keys: a key that a menu item, toolbar button or shortcut of the editor's window uses runs that
+ * command, even where the editor has a command of its own on it (Ctrl+D, Ctrl+T, Ctrl+Z, Del);
+ * while that command is disabled the key does nothing. Duplicating the selection (or the line)
+ * is also on Ctrl+Shift+D, and moving the selected lines up or down on Ctrl+Shift+Up and
+ * Ctrl+Shift+Down, so they stay within reach in every window. Escape goes on to the window (a
+ * dialog closes) unless the editor has a list, tip or multiple selection to cancel.
  */
 class KVNEDITOR_EXPORT CodeEditor : public QWidget
 {

@@ -5,13 +5,18 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 using kvn::CodeEditor;
 
@@ -32,6 +37,8 @@ private Q_SLOTS:
     void coloursAndStylesApplied();
     void highlightedLine();
     void notifications();
+    void windowKeysWin_data();
+    void windowKeysWin();
 
 private:
     QsciScintilla *sci() const
@@ -314,6 +321,78 @@ void tst_CodeEditor::notifications()
             [](CodeEditor *, const QString &, bool &handled) { handled = true; });
     QVERIFY(!m_editor->find(QStringLiteral("zzz"), true, false, false));
     QVERIFY(kvn::Prompt::history().isEmpty());
+}
+
+void tst_CodeEditor::windowKeysWin_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("text"); // the text after the key, with "Two" selected before it
+    QTest::addColumn<QString>("ran");  // the window's command that ran, if any
+
+    const QString unchanged = QStringLiteral("One\nTwo");
+    QTest::newRow("menu item's key runs it, not the editor's duplicate")
+        << QKeySequence(Qt::CTRL | Qt::Key_D) << unchanged << QStringLiteral("menuItem");
+    QTest::newRow("disabled menu item's key does nothing, not the editor's transpose")
+        << QKeySequence(Qt::CTRL | Qt::Key_T) << unchanged << QString();
+    QTest::newRow("shortcut of an enclosing panel runs, not the editor's line cut")
+        << QKeySequence(Qt::CTRL | Qt::Key_L) << unchanged << QStringLiteral("panelShortcut");
+    QTest::newRow("shortcut of another widget leaves the key to the editor")
+        << QKeySequence(Qt::CTRL | Qt::Key_U) << QStringLiteral("One\ntwo") << QString();
+    QTest::newRow("key no command uses stays the editor's")
+        << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U) << QStringLiteral("One\nTWO")
+        << QString();
+    QTest::newRow("duplicate on its second key") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)
+                                                 << QStringLiteral("One\nTwoTwo") << QString();
+    QTest::newRow("line moves up on its second key")
+        << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up) << QStringLiteral("Two\nOne")
+        << QString();
+}
+
+// The window's commands are added after the editor is shown: the editor reads them at the key.
+void tst_CodeEditor::windowKeysWin()
+{
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, text);
+    QFETCH(QString, ran);
+
+    m_editor.reset();
+    QMainWindow window;
+    auto *central = new QWidget(&window);
+    auto *panel = new QWidget(central);
+    auto *other = new QWidget(central);
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(panel);
+    layout->addWidget(other);
+    auto *editor = new CodeEditor(panel);
+    (new QVBoxLayout(panel))->addWidget(editor);
+    window.setCentralWidget(central);
+    QMenuBar *bar = window.menuBar();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QStringList runs;
+    QMenu *menu = bar->addMenu(QStringLiteral("&Menu"));
+    QAction *item = menu->addAction(QStringLiteral("Item"), [&runs] { runs << u"menuItem"_qs; });
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    QAction *locked = menu->addAction(QStringLiteral("Locked"), [&runs] { runs << u"locked"_qs; });
+    locked->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    locked->setEnabled(false);
+    auto *panelShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), panel);
+    panelShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(panelShortcut, &QShortcut::activated, [&runs] { runs << u"panelShortcut"_qs; });
+    auto *otherShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), other);
+    otherShortcut->setContext(Qt::WidgetShortcut);
+    connect(otherShortcut, &QShortcut::activated, [&runs] { runs << u"otherShortcut"_qs; });
+
+    editor->loadText(QStringLiteral("One\nTwo"));
+    editor->setSelStart(4);
+    editor->setSelLength(3);
+    editor->setFocus();
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && editor->isAncestorOf(focus));
+    QTest::keyClick(focus, key[0].key(), key[0].keyboardModifiers());
+    QCOMPARE(editor->Text(), text);
+    QCOMPARE(runs, ran.isEmpty() ? QStringList() : QStringList{ran});
 }
 
 QTEST_MAIN(tst_CodeEditor)
