@@ -6,6 +6,7 @@
 #include "kvnitemroles.h"
 #include "kvnprompt.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void nonSnippetItemsDoNothing();
     void vanishedSnippetSaysFileNotFound();
     void codeViewAndPanelFollowWindowSize();
+    void keysInCodeView_data();
+    void keysInCodeView();
 
 private:
     QTemporaryDir m_settings;
@@ -222,6 +225,37 @@ void TestMdiMain::codeViewAndPanelFollowWindowSize()
     // Too small for the panel: nothing goes negative.
     m_window->resize(100, 40);
     QTRY_VERIFY(m_window->tree()->height() >= 0 && m_window->codeView()->width() >= 0);
+}
+
+void TestMdiMain::keysInCodeView_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("open"); // the window after the key
+
+    QTest::newRow("Escape closes the browser")
+        << QKeySequence(Qt::Key_Escape) << u"one\ntwo"_s << false;
+    // The browser has no command on Ctrl+D, so the code view keeps its own.
+    QTest::newRow("Ctrl+D duplicates the line")
+        << QKeySequence(Qt::CTRL | Qt::Key_D) << u"one\none\ntwo"_s << true;
+}
+
+void TestMdiMain::keysInCodeView()
+{
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, text);
+    QFETCH(bool, open);
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    kvn::CodeEditor *code = m_window->codeView();
+    code->loadText(u"one\ntwo"_s);
+    code->setFocus();
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && code->isAncestorOf(focus));
+    QTest::keyClick(focus, key[0].key(), key[0].keyboardModifiers());
+    QCOMPARE(code->Text(), text);
+    QCOMPARE(m_window->isVisible(), open);
 }
 
 QTEST_MAIN(TestMdiMain)

@@ -3,12 +3,14 @@
 #include "kvnitemroles.h"
 #include "kvnlanguageset.h"
 #include "kvnprompt.h"
+#include "kvnwindowkeys.h"
 #include "previewpane.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -127,6 +129,8 @@ private Q_SLOTS:
     void cancelledOpenChangesNothing();
     void foldersSwapImages();
     void closesOnlyThroughExit();
+    void keysInSourceView_data();
+    void keysInSourceView();
 };
 
 void TestFrmViewTree::initTestCase()
@@ -356,6 +360,58 @@ void TestFrmViewTree::closesOnlyThroughExit()
     QVERIFY(!s.window.isVisible());
     QCOMPARE(s.window.result(), int(QDialog::Accepted));
     QVERIFY(!s.tree->model()); // the items go with the window
+}
+
+void TestFrmViewTree::keysInSourceView_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<int>("undone"); // edits undone by the key
+    QTest::addColumn<QString>("effect");
+
+    QTest::newRow("Alt+F opens the File menu")
+        << QKeySequence(Qt::ALT | Qt::Key_F) << 0 << u"menu File"_s;
+    // No command of the window is on Ctrl+Z: the source view's own undo, one step of it.
+    QTest::newRow("Ctrl+Z undoes one edit") << QKeySequence(Qt::CTRL | Qt::Key_Z) << 1 << QString();
+    QTest::newRow("Escape leaves the window open")
+        << QKeySequence(Qt::Key_Escape) << 0 << QString();
+    // Keys the window's menus gain need a row here.
+    FrmViewTree window(Session::languages());
+    for (const QString &key : kvn::testing::actionShortcuts(&window))
+        QTest::newRow(qPrintable(key)) << QKeySequence(key) << -1 << QString();
+}
+
+void TestFrmViewTree::keysInSourceView()
+{
+    QFETCH(QKeySequence, key);
+    QFETCH(int, undone);
+    QFETCH(QString, effect);
+    QVERIFY2(undone >= 0, "a shortcut of the window without its row of effects");
+
+    Session s;
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    s.tabs->setCurrentIndex(2);
+    const QString opened = s.code->Text();
+    const QStringList texts{opened, u"<!-- one -->"_s + opened,
+                            u"<!-- one --><!-- two -->"_s + opened};
+    for (const QString &edit : {u"<!-- one -->"_s, u"<!-- two -->"_s}) {
+        s.code->setSelStart(int(s.code->Text().indexOf(u"<?xml"_s)));
+        s.code->replaceSelection(edit);
+    }
+    QCOMPARE(s.code->Text(), texts.at(2));
+    s.code->setFocus();
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && s.code->isAncestorOf(focus));
+    QTest::keyClick(focus, key[0].key(), key[0].keyboardModifiers());
+
+    QStringList effects;
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        effects << u"menu "_s + menu->title().remove(u'&');
+        menu->close();
+    }
+    if (!s.window.isVisible())
+        effects << u"closed"_s;
+    QCOMPARE(effects.join(u", "_s), effect);
+    QCOMPARE(s.code->Text(), texts.at(2 - undone));
 }
 
 int main(int argc, char **argv)
