@@ -676,9 +676,11 @@ private Q_SLOTS:
         QTest::newRow("jet3 pages of a table overwritten")
             << jet3 << qint64(-1) << qint64(1000000) << false
             << QStringLiteral("the table \"Orders\" cannot be read whole");
+        // libmdb loops gathering memory: stopped for its memory or, where it gathers slowly
+        // (under the sanitizers), for the time without progress
         QTest::newRow("jet4 long values whose chains loop")
             << jet4 << qint64(-1) << qint64(-1) << true
-            << QStringLiteral("made no progress for 3 s");
+            << QStringLiteral("so the file is probably damaged");
     }
     void damagedFileFails()
     {
