@@ -15,16 +15,36 @@ namespace xmlexplorer {
 
 namespace {
 
-// Network off; entities are left as references (no XML_PARSE_NOENT) and no external DTD or
-// entity is loaded (no XML_PARSE_DTDLOAD). XML_PARSE_HUGE stays off: in libxml2 2.9 it also
-// switches off the guard against entity amplification, so nesting deeper than 256 levels and
-// names longer than 50,000 characters are refused, and the builder below refuses texts longer
-// than libxml2's own limit for them.
-constexpr int ParseOptions = XML_PARSE_NONET;
+// Network off. Internal entities are expanded as a DOM parser does (XML_PARSE_NOENT); external
+// ones are hidden from the parser below, and no external DTD is loaded (no XML_PARSE_DTDLOAD).
+// XML_PARSE_HUGE stays off: in libxml2 2.9 it also switches off the guard against entity
+// amplification, so nesting deeper than 256 levels and names longer than 50,000 characters are
+// refused, and the builder below refuses texts longer than libxml2's own limit for them.
+constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOENT;
 constexpr quint32 MaxTextLength = XML_MAX_TEXT_LENGTH;
+// What entities may add to a document: libxml2's own rule for copied entity text, ten times
+// what was read and at least its large-text limit. The parser's guard counts references, so a
+// flat entity of many elements referenced many times would pass it.
+constexpr qint64 ExpansionFactor = 10;
 
-// Parse errors are reported through the result, never on standard error.
-void ignoreStructuredError(void *, xmlErrorPtr) {}
+// An external entity is never read: it is not declared to the parser at all, so a reference to
+// it is one to an undeclared entity, an error in a document without an external subset. (The
+// parser's own lookup is used besides any given to it, so leaving it out is the one sure way.)
+void declareInternalEntity(void *ctx, const xmlChar *name, int type, const xmlChar *publicId,
+                           const xmlChar *systemId, xmlChar *content)
+{
+    if (type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY)
+        return;
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+}
+
+QString describe(const xmlError &error)
+{
+    return QStringLiteral("line %1, column %2: %3")
+        .arg(error.line)
+        .arg(error.int2)
+        .arg(QString::fromUtf8(error.message).trimmed());
+}
 
 } // namespace
 
@@ -38,8 +58,14 @@ public:
     static constexpr quint32 BlockSize = 1u << XmlDocument::BlockBits;
 
     xmlParserCtxt *context = nullptr;
+    // The context whose event is being handled: the document's own, or one the parser made
+    // for the text of an entity at the place of its reference.
+    xmlParserCtxt *current = nullptr;
     XmlDocument *document = nullptr;
     QString error;
+    QString parseError;  ///< the parser's first error; later ones follow from it
+    qint64 expanded = 0; ///< bytes of elements and texts that came from entities
+    qint64 expansionLimit = MaxTextLength;
 
     struct Open
     {
@@ -60,20 +86,68 @@ public:
     bool gatheredBlank = true;
     Text gathered;
 
-    static DocumentBuilder *from(void *userData)
+    // Parse errors are reported through the result, never on standard error.
+    static void parserError(void *userData, xmlErrorPtr error)
     {
         auto *ctxt = static_cast<xmlParserCtxt *>(userData);
+        auto *b = ctxt ? static_cast<DocumentBuilder *>(ctxt->_private) : nullptr;
+        if (!b || !error || error->level < XML_ERR_ERROR || !error->message ||
+            !b->parseError.isEmpty())
+            return;
+        if (ctxt == b->context || !b->context->input) {
+            b->parseError = describe(*error);
+            return;
+        }
+        // Lines and columns of an entity's text are its own: the place in the file is that of
+        // the reference.
+        b->parseError = QStringLiteral("line %1, column %2: in the text of an entity: %3")
+                            .arg(b->context->input->line)
+                            .arg(b->context->input->col)
+                            .arg(QString::fromUtf8(error->message).trimmed());
+    }
+
+    static DocumentBuilder *from(void *userData)
+    {
+        // The parser hands each context it makes for an entity's text the document's own
+        // private pointer; events arrive there once for each reference, where it stands.
+        auto *ctxt = static_cast<xmlParserCtxt *>(userData);
         auto *builder = static_cast<DocumentBuilder *>(ctxt->_private);
-        // Entity contents checked by the parser come through a context of their own: they are
-        // not part of the tree.
-        return builder && builder->context == ctxt ? builder : nullptr;
+        if (!builder)
+            return nullptr;
+        if (!builder->error.isEmpty()) {
+            xmlStopParser(ctxt);
+            return nullptr;
+        }
+        builder->current = ctxt;
+        return builder;
     }
 
     void fail(const QString &message)
     {
-        if (error.isEmpty())
-            error = message;
+        if (error.isEmpty()) {
+            // Where in the file: an entity's text has lines of its own.
+            const xmlParserInput *input = context->input;
+            error = input ? QStringLiteral("line %1, column %2: %3")
+                                .arg(input->line)
+                                .arg(input->col)
+                                .arg(message)
+                          : message;
+        }
+        if (current && current != context)
+            xmlStopParser(current);
         xmlStopParser(context);
+    }
+
+    // Counts what an entity adds to the document. @return false when it is too much.
+    bool grow(qint64 bytes)
+    {
+        if (current == context)
+            return true;
+        expanded += bytes;
+        if (expanded <= expansionLimit)
+            return true;
+        fail(QStringLiteral("entities expand to more than %1 bytes").arg(expansionLimit));
+        return false;
     }
 
     char *at(quint32 position) const
@@ -190,6 +264,12 @@ public:
         b->flushText();
         // Attributes the DTD supplies by default are not in the file: the tree leaves them out.
         const int written = attributeCount - defaultedCount;
+        qint64 size = qint64(sizeof(XmlDocument::Node)) + xmlStrlen(localname);
+        for (int i = 0; i < written; ++i)
+            size += qint64(sizeof(Text)) + xmlStrlen(attributes[5 * i]) +
+                    (attributes[5 * i + 4] - attributes[5 * i + 3]);
+        if (!b->grow(size))
+            return;
         std::deque<Text> &list = b->document->m_attributes;
         const auto first = quint32(list.size());
         for (int i = 0; i < namespaceCount; ++i) {
@@ -202,10 +282,9 @@ public:
         for (int i = 0; i < written; ++i) {
             const xmlChar **attribute = attributes + 5 * i;
             QByteArray text = qualified(attribute[1], attribute[0]) + '=';
-            // Values come with own entities as "&name;" and a literal ampersand as "&#38;".
+            // Values come with their entities expanded.
             text += QByteArray(reinterpret_cast<const char *>(attribute[3]),
-                               attribute[4] - attribute[3])
-                        .replace("&#38;", "&");
+                               attribute[4] - attribute[3]);
             list.push_back(b->store(text));
         }
         const quint32 count = quint32(namespaceCount + written);
@@ -233,6 +312,8 @@ public:
         DocumentBuilder *b = from(ctx);
         if (!b || !b->inside() || length <= 0)
             return;
+        if (!b->grow(length))
+            return;
         const bool wasGathering = b->gathering;
         const bool blank = std::all_of(text, text + length, [](xmlChar c) {
             return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -245,6 +326,8 @@ public:
 
     void addLeaf(XmlDocument::Kind kind, const QByteArray &content)
     {
+        if (!grow(qint64(sizeof(XmlDocument::Node)) + content.size()))
+            return;
         flushText();
         const Text text = store(content);
         addNode(kind, text, 0);
@@ -273,7 +356,8 @@ public:
                        data ? QByteArray(reinterpret_cast<const char *>(data)) : QByteArray());
     }
 
-    // An entity the parser leaves unexpanded: shown as written.
+    // An undeclared entity that the parser lets pass (the document has an external subset or
+    // parameter entities it does not read): shown as written.
     static void reference(void *ctx, const xmlChar *name)
     {
         DocumentBuilder *b = from(ctx);
@@ -314,6 +398,8 @@ std::shared_ptr<XmlDocument> XmlDocument::parse(const QString &path, QString *er
     std::shared_ptr<XmlDocument> document(new XmlDocument);
     DocumentBuilder builder;
     builder.context = context;
+    builder.current = context;
+    builder.expansionLimit = qMax<qint64>(MaxTextLength, ExpansionFactor * file.size());
     builder.document = document.get();
     builder.firstBlockCapacity =
         quint32(qBound<qint64>(4096, file.size() + 4096, DocumentBuilder::BlockSize));
@@ -322,7 +408,7 @@ std::shared_ptr<XmlDocument> XmlDocument::parse(const QString &path, QString *er
     // The DTD's own events keep libxml2's handlers, so that declared entities are known; the
     // content goes to the builder instead of a DOM.
     xmlSAXHandler *sax = context->sax;
-    sax->serror = ignoreStructuredError;
+    sax->serror = DocumentBuilder::parserError;
     sax->startElementNs = DocumentBuilder::startElement;
     sax->endElementNs = DocumentBuilder::endElement;
     sax->characters = DocumentBuilder::characters;
@@ -331,6 +417,7 @@ std::shared_ptr<XmlDocument> XmlDocument::parse(const QString &path, QString *er
     sax->comment = DocumentBuilder::comment;
     sax->processingInstruction = DocumentBuilder::instruction;
     sax->reference = DocumentBuilder::reference;
+    sax->entityDecl = declareInternalEntity;
 
     const QByteArray address = QUrl::fromLocalFile(localPath).toEncoded();
     // Reading from the open descriptor also keeps libxml2 from unpacking compressed files.
@@ -342,10 +429,10 @@ std::shared_ptr<XmlDocument> XmlDocument::parse(const QString &path, QString *er
         const xmlError *last = xmlCtxtGetLastError(context);
         if (!builder.error.isEmpty())
             *error = builder.error;
+        else if (!builder.parseError.isEmpty())
+            *error = builder.parseError;
         else if (last && last->message)
-            *error = QStringLiteral("line %1: %2")
-                         .arg(last->line)
-                         .arg(QString::fromUtf8(last->message).trimmed());
+            *error = describe(*last);
         else
             *error = QStringLiteral("not a well-formed XML document");
         xmlFreeParserCtxt(context);

@@ -72,6 +72,7 @@ class TestXmlTree : public QObject
 private Q_SLOTS:
     void buildsItems_data();
     void buildsItems();
+    void failedParseKeepsItems_data();
     void failedParseKeepsItems();
     void closeKeepsItems();
     void refusesEntityAttacks_data();
@@ -131,10 +132,21 @@ void TestXmlTree::buildsItems_data()
                        u"2|k4|item|Node|3|collapsed"_s,     u"3|k5|xml:lang=en|Attribute|4|-"_s,
                        u"2|k6|r:x|Folder|2|expanded"_s,     u"3|k7|y|Node|3|collapsed"_s,
                        u"4|k8|xmlns=|Attribute|4|-"_s};
-    QTest::newRow("own entities stay references; predefined ones are replaced")
-        << "<!DOCTYPE a [<!ENTITY e \"val\">]><a t=\"&e;&amp;\">&e;&lt;</a>"_ba
-        << QStringList{u"1|k0|a|root|2|expanded"_s, u"2|k1|t=&e;&|Attribute|4|-"_s,
-                       u"2|k2|&e;|Node|3|collapsed"_s, u"2|k3|<|Node|3|collapsed"_s};
+    QTest::newRow("internal entity expands to elements")
+        << "<!DOCTYPE d [<!ENTITY e \"<p>x</p>\">]><d>&e;</d>"_ba
+        << QStringList{u"1|k0|d|root|2|expanded"_s, u"2|k1|p|Folder|2|expanded"_s,
+                       u"3|k2|x|Node|3|collapsed"_s};
+    QTest::newRow("entities in attributes and text, nested, beside predefined ones")
+        << "<!DOCTYPE a [<!ENTITY e \"val\"><!ENTITY n \"&e;-&#38;#38;\">]>"
+           "<a t=\"&n;&amp;&#38;\">&e;&lt;</a>"_ba
+        << QStringList{u"1|k0|a|root|2|expanded"_s, u"2|k1|t=val-&&&|Attribute|4|-"_s,
+                       u"2|k2|val<|Node|3|collapsed"_s};
+    QTest::newRow("entity used twice: its items twice, keys running on")
+        << "<!DOCTYPE r [<!ENTITY i \"<i k='1'>&t;</i>\"><!ENTITY t \"text\">]><r>&i;<!--c-->&i;</r>"_ba
+        << QStringList{u"1|k0|r|root|2|expanded"_s,  u"2|k1|i|Folder|2|expanded"_s,
+                       u"3|k2|k=1|Attribute|4|-"_s,  u"3|k3|text|Node|3|collapsed"_s,
+                       u"2|k4|c|Node|3|collapsed"_s, u"2|k5|i|Folder|2|expanded"_s,
+                       u"3|k6|k=1|Attribute|4|-"_s,  u"3|k7|text|Node|3|collapsed"_s};
     QTest::newRow("UTF-16 with a byte-order mark")
         << QByteArray("\xFF\xFE", 2) +
                QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(u"<a>\u00e9t\u00e9</a>"))
@@ -161,8 +173,37 @@ void TestXmlTree::buildsItems()
     QCOMPARE(dump(view), items);
 }
 
+void TestXmlTree::failedParseKeepsItems_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("message"); // the start of errorString()
+
+    QTest::newRow("mismatched end tag")
+        << "<a>\n  <b></a>"_ba << u"line 2, column 10: Opening and ending tag mismatch"_s;
+    QTest::newRow("unclosed element") << "<a>"_ba << u"line 1, column 4: Premature end of data"_s;
+    QTest::newRow("empty file") << ""_ba << u"line 1, column 1: Document is empty"_s;
+    QTest::newRow("text only") << "text"_ba << u"line 1, column 1: Start tag expected"_s;
+    QTest::newRow("two document elements") << "<a/><b/>"_ba << u"line 1, column 5: Extra content"_s;
+    QTest::newRow("attribute twice")
+        << "<a x='1' x='2'/>"_ba << u"line 1, column 15: Attribute x"_s;
+    QTest::newRow("undeclared entity")
+        << "<a>&nope;</a>"_ba << u"line 1, column 10: Entity 'nope'"_s;
+    QTest::newRow("entity text not well-formed")
+        << "<!DOCTYPE a [<!ENTITY e \"<p>\">]>\n<a>&e;</a>"_ba
+        << u"line 2, column 7: in the text of an entity: Premature end of data in tag p"_s;
+    QTest::newRow("markup from an entity in an attribute")
+        << "<!DOCTYPE a [<!ENTITY e \"<p/>\">]>\n<a t=\"&e;\"/>"_ba
+        << u"line 2, column 10: '<' in entity 'e' is not allowed"_s;
+    QTest::newRow("nested deeper than the parser's limit")
+        << "<a>"_ba.repeated(300) + "</a>"_ba.repeated(300)
+        << u"line 1, column 772: Excessive depth in document: 256"_s;
+}
+
 void TestXmlTree::failedParseKeepsItems()
 {
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, message);
+
     Fixture files;
     QTreeView view;
     XMLTree tree;
@@ -171,15 +212,16 @@ void TestXmlTree::failedParseKeepsItems()
     const QStringList before = dump(view);
     const QAbstractItemModel *model = view.model();
 
-    for (const QByteArray &broken :
-         {"<a><b></a>"_ba, "<a>"_ba, ""_ba, "text"_ba, "<a/><b/>"_ba, "<a x='1' x='2'/>"_ba}) {
-        QVERIFY2(!tree.OpenXMLFile(files.write(broken, u"broken.xml"_s)), broken.constData());
-        QVERIFY(!tree.errorString().isEmpty());
-        QCOMPARE(view.model(), model);
-        QCOMPARE(dump(view), before);
-    }
+    QVERIFY(!tree.OpenXMLFile(files.write(xml, u"broken.xml"_s)));
+    QVERIFY2(tree.errorString().startsWith(message), qPrintable(tree.errorString()));
+    QCOMPARE(view.model(), model);
+    QCOMPARE(dump(view), before);
+
     QVERIFY(!tree.OpenXMLFile(files.write("<a/>"_ba, u"gone.xml"_s) + u".missing"_s));
     QCOMPARE(dump(view), before);
+    // A document that parses clears the message.
+    QVERIFY(tree.OpenXMLFile(files.write("<a/>"_ba, u"good.xml"_s)));
+    QVERIFY(tree.errorString().isEmpty());
 }
 
 void TestXmlTree::closeKeepsItems()
@@ -198,37 +240,73 @@ void TestXmlTree::closeKeepsItems()
                                       u"3|k2|t|Node|3|collapsed"_s}));
 }
 
+namespace {
+
+// Ten levels of entities, each referencing the one below ten times, @p base at the bottom.
+QByteArray laughs(const QByteArray &base, const QByteArray &use)
+{
+    QByteArray xml = "<!DOCTYPE r [<!ENTITY l0 \"" + base + "\">\n";
+    for (int level = 1; level < 10; ++level)
+        xml += "<!ENTITY l" + QByteArray::number(level) + " \"" +
+               ("&l" + QByteArray::number(level - 1) + ";").repeated(10) + "\">\n";
+    return xml + "]>\n" + use;
+}
+
+} // namespace
+
 void TestXmlTree::refusesEntityAttacks_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::newRow("billion laughs") << fixture("billion_laughs.xml");
-    QTest::newRow("external general entity") << fixture("external_general_entity.xml");
-    QTest::newRow("external parameter entity") << fixture("external_parameter_entity.xml");
-    QTest::newRow("external DTD") << fixture("external_dtd_default_attribute.xml");
+    QTest::addColumn<QString>("path"); // a fixture, or empty for xml
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("refusal"); // part of the message; empty: the file opens
+
+    QTest::newRow("billion laughs")
+        << fixture("billion_laughs.xml") << QByteArray() << u"line 14"_s;
+    QTest::newRow("billion laughs in text only")
+        << QString() << laughs("lol", "<r>&l9;</r>") << u"line 12"_s;
+    QTest::newRow("billion laughs of elements")
+        << QString() << laughs("<a/><a/>", "<r>&l9;</r>") << u"line 12"_s;
+    // Each reference adds a little, so the parser's own count of references passes it.
+    QTest::newRow("wide entity referenced often")
+        << QString()
+        << "<!DOCTYPE r [<!ENTITY w \"" + "<a/>"_ba.repeated(5000) + "\">]><r>" +
+               "&w;"_ba.repeated(100000) + "</r>"
+        << u"entities expand to more than"_s;
+    QTest::newRow("external general entity")
+        << fixture("external_general_entity.xml") << QByteArray() << u"Entity 'ext'"_s;
+    QTest::newRow("external parameter entity") << fixture("external_parameter_entity.xml")
+                                               << QByteArray() << u"PEReference: %ext; not found"_s;
+    QTest::newRow("external DTD") << fixture("external_dtd_default_attribute.xml") << QByteArray()
+                                  << QString();
 }
 
 void TestXmlTree::refusesEntityAttacks()
 {
     QFETCH(QString, path);
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, refusal);
 
+    Fixture files;
+    if (path.isEmpty())
+        path = files.write(xml);
     QTreeView view;
     XMLTree tree;
     tree.SetTreeView(&view);
     QElapsedTimer clock;
     clock.start();
-    // Either the parser refuses the file or the entities stay unexpanded references; nothing is
-    // read from disk beyond the file itself, and nothing runs away.
-    if (tree.OpenXMLFile(path)) {
-        const QStringList items = dump(view);
-        QVERIFY2(items.size() < 10, qPrintable(items.join(u'\n')));
-        for (const QString &item : items) {
-            QVERIFY2(!item.contains(u"SECRET"_s), qPrintable(item));
-            QVERIFY2(item.size() < 100, qPrintable(item.left(200)));
-        }
-    } else {
-        QVERIFY(!tree.errorString().isEmpty());
-    }
+    // Nothing is read from disk beyond the file itself, and nothing runs away.
+    const bool opened = tree.OpenXMLFile(path);
     QVERIFY(clock.elapsed() < 5000);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!opened);
+        QVERIFY2(tree.errorString().contains(refusal), qPrintable(tree.errorString()));
+        return;
+    }
+    QVERIFY2(opened, qPrintable(tree.errorString()));
+    const QStringList items = dump(view);
+    QVERIFY2(items.size() < 10, qPrintable(items.join(u'\n')));
+    for (const QString &item : items)
+        QVERIFY2(!item.contains(u"SECRET"_s), qPrintable(item));
 }
 
 void TestXmlTree::wideElementStaysBrowsable()
