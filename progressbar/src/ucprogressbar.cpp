@@ -3,7 +3,11 @@
 #include "barcanvas.h"
 #include "kvnpropertybag.h"
 
+#include <QBitmap>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QImageReader>
+#include <QMetaEnum>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -58,6 +62,62 @@ QColor toQColor(ColorValue color)
     return QColor(toQRgb(color));
 }
 
+// A late-bound host may pass any number for an enumerated property; only published values hold.
+template <typename Enum>
+bool isPublished(Enum value)
+{
+    return QMetaEnum::fromType<Enum>().valueToKey(int(value)) != nullptr;
+}
+
+// The picture that @p value holds or names, as 0 or the error number of ucProgressBar.
+int toPicture(const QVariant &value, QPixmap *picture)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+        *picture = QPixmap();
+        return 0;
+    case QMetaType::QPixmap:
+        *picture = value.value<QPixmap>();
+        return 0;
+    case QMetaType::QBitmap:
+        *picture = value.value<QBitmap>();
+        return 0;
+    case QMetaType::QImage:
+        *picture = QPixmap::fromImage(value.value<QImage>());
+        return 0;
+    case QMetaType::QString: {
+        const QString path = value.toString();
+        if (path.isEmpty()) {
+            *picture = QPixmap();
+            return 0;
+        }
+        if (!QFileInfo(path).isFile())
+            return ucProgressBar::errFileNotFound;
+        const QImage loaded = QImageReader(path).read();
+        if (loaded.isNull())
+            return ucProgressBar::errInvalidPicture;
+        *picture = QPixmap::fromImage(loaded);
+        return 0;
+    }
+    default:
+        return ucProgressBar::errInvalidPropertyValue;
+    }
+}
+
+QString errorText(int number)
+{
+    switch (number) {
+    case ucProgressBar::errFileNotFound:
+        return QStringLiteral("File not found");
+    case ucProgressBar::errInvalidPropertyValue:
+        return QStringLiteral("Invalid property value");
+    case ucProgressBar::errInvalidPicture:
+        return QStringLiteral("Invalid picture");
+    default:
+        return QString();
+    }
+}
+
 // Everything a pass reads: a pass whose inputs are unchanged would draw the same pixels.
 struct PassInputs
 {
@@ -98,6 +158,8 @@ public:
     void drawRoundedFrame(BarCanvas &canvas, const QRect &r);
     void drawText(QImage &image, const QRect &r);
     void setError(int number, const QString &message);
+    template <typename Enum>
+    bool accept(Enum value);
 
     ucProgressBar *q;
     ucProgressBar::BrushStyle brushStyle = ucProgressBar::BrushStyle::HS_HORIZONTAL;
@@ -249,16 +311,21 @@ void ucProgressBarPrivate::drawPass(QImage &img)
         }
         break;
     }
-    case Scrolling::ccScrollingPicture:
+    case Scrolling::ccScrollingPicture: {
         canvas.drawEdge(r, BarCanvas::Edge::SunkenOuter);
-        if (!image.isNull()) {
-            const int a = roundHalfEven(w * p / 101);
-            if (a > 0 && rBottom - 4 > 0) {
+        const int a = roundHalfEven(w * p / 101);
+        if (a > 0 && rBottom - 4 > 0) {
+            const QRect fill(2, 2, a, rBottom - 4);
+            if (image.isNull()) {
+                // Without a picture the bar still shows its progress, in plain colour.
+                canvas.fillRect(fill, color);
+            } else {
                 QPainter painter(&img);
-                painter.fillRect(QRect(2, 2, a, rBottom - 4), QBrush(image));
+                painter.fillRect(fill, QBrush(image));
             }
         }
         break;
+    }
     case Scrolling::ccScrollingMetallic: {
         const int m = roundHalfEven((rBottom - 3) / 2.0);
         const int e = roundHalfEven((w - 4) * p / 100);
@@ -425,6 +492,19 @@ void ucProgressBarPrivate::setError(int number, const QString &message)
     errMessage = message;
 }
 
+// Whether a write of an enumerated property may go ahead; a refused one leaves 380.
+template <typename Enum>
+bool ucProgressBarPrivate::accept(Enum value)
+{
+    if (!isPublished(value)) {
+        const int number = ucProgressBar::errInvalidPropertyValue;
+        setError(number, errorText(number));
+        return false;
+    }
+    setError(0, QString());
+    return true;
+}
+
 ucProgressBar::ucProgressBar(QWidget *parent)
     : QWidget(parent), d(std::make_unique<ucProgressBarPrivate>(this))
 {
@@ -483,6 +563,8 @@ ucProgressBar::BrushStyle ucProgressBar::brushStyle() const
 
 void ucProgressBar::setBrushStyle(BrushStyle style)
 {
+    if (!d->accept(style))
+        return;
     d->brushStyle = style;
     Q_EMIT PropertyChanged(keyBrushStyle);
 }
@@ -543,6 +625,20 @@ void ucProgressBar::setImage(const QPixmap &image)
     d->redraw(false);
 }
 
+QVariant ucProgressBar::imageValue() const
+{
+    return d->image.isNull() ? QVariant() : QVariant(d->image);
+}
+
+void ucProgressBar::setImageValue(const QVariant &image)
+{
+    QPixmap picture;
+    const int error = toPicture(image, &picture);
+    d->setError(error, errorText(error));
+    if (error == 0)
+        setImage(picture);
+}
+
 int ucProgressBar::minimum() const
 {
     return d->minimum;
@@ -572,6 +668,8 @@ ucProgressBar::cOrientation ucProgressBar::orientation() const
 
 void ucProgressBar::setOrientation(cOrientation orientation)
 {
+    if (!d->accept(orientation))
+        return;
     d->orientation = orientation;
     Q_EMIT PropertyChanged(keyOrientation);
     d->redraw(false);
@@ -584,6 +682,8 @@ ucProgressBar::cScrolling ucProgressBar::scrolling() const
 
 void ucProgressBar::setScrolling(cScrolling scrolling)
 {
+    if (!d->accept(scrolling))
+        return;
     d->scrolling = scrolling;
     Q_EMIT PropertyChanged(keyScrolling);
     d->redraw(false);
@@ -668,9 +768,13 @@ void ucProgressBar::readProperties(const kvn::PropertyBag &bag)
     const QVariant font = bag.readProperty(keyFont, QVariant());
     if (font.canConvert<QFont>() && font.isValid())
         d->font = font.value<QFont>();
-    d->brushStyle = BrushStyle(bag.readProperty(keyBrushStyle, 4).toInt());
+    const auto brush = BrushStyle(bag.readProperty(keyBrushStyle, 4).toInt());
+    if (isPublished(brush))
+        d->brushStyle = brush;
     setColor(bag.readProperty(keyColor, qlonglong(systemHighlight)).toUInt());
-    d->image = bag.readProperty(keyImage, QVariant()).value<QPixmap>();
+    // A saved picture that no longer loads leaves the control without one.
+    if (toPicture(bag.readProperty(keyImage, QVariant()), &d->image) != 0)
+        d->image = QPixmap();
     setMaximum(bag.readProperty(keyMax, 100).toInt());
     setMinimum(bag.readProperty(keyMin, 0).toInt());
     setOrientation(cOrientation(bag.readProperty(keyOrientation, 0).toInt()));

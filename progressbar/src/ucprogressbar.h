@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include "kvnpersistentcontrol.h"
@@ -17,7 +18,8 @@ class ucProgressBarPrivate;
  * kvnprgbar.ucProgressBar: a progress bar in one of ten drawing styles, painted into an
  * off-screen image that is shown in one copy. Writes that change the saved properties emit
  * PropertyChanged with the property's name so that the container saves the control again.
- * Errors of a write (a Value that cannot be mapped) are left in ErrNumber and ErrMessage.
+ * Errors of a write (a Value that cannot be mapped, a value outside an enumeration, something
+ * that is no picture) are left in ErrNumber and ErrMessage, and the property keeps its value.
  */
 class ucProgressBar : public QWidget, public kvn::PersistentControl
 {
@@ -28,7 +30,8 @@ class ucProgressBar : public QWidget, public kvn::PersistentControl
     Q_PROPERTY(QFont Font READ textFont WRITE setTextFont)
     Q_PROPERTY(qlonglong hwnd READ hwnd WRITE setHwnd DESIGNABLE false STORED false)
     Q_PROPERTY(qlonglong hdc READ hdc WRITE setHdc DESIGNABLE false STORED false)
-    Q_PROPERTY(QPixmap Image READ image WRITE setImage)
+    // A late-bound host hands over whatever it holds: a picture, or a file path as text.
+    Q_PROPERTY(QVariant Image READ imageValue WRITE setImageValue)
     Q_PROPERTY(int Min READ minimum WRITE setMinimum)
     Q_PROPERTY(int Max READ maximum WRITE setMaximum)
     Q_PROPERTY(cOrientation Orientation READ orientation WRITE setOrientation)
@@ -70,9 +73,12 @@ public:
     };
     Q_ENUM(BrushStyle)
 
-    /** Error numbers left in ErrNumber by a Value write that cannot be mapped. */
+    /** Error numbers left in ErrNumber by a write that is refused. */
     static constexpr int errOverflow = 6;
     static constexpr int errDivisionByZero = 11;
+    static constexpr int errFileNotFound = 53;
+    static constexpr int errInvalidPropertyValue = 380;
+    static constexpr int errInvalidPicture = 481;
 
     explicit ucProgressBar(QWidget *parent = nullptr);
     ~ucProgressBar() override;
@@ -103,6 +109,14 @@ public:
     void setHdc(qlonglong handle);
     QPixmap image() const;
     void setImage(const QPixmap &image);
+    /** The picture, or an invalid variant when there is none. */
+    QVariant imageValue() const;
+    /**
+     * Takes a QPixmap, QImage or QBitmap, or the path of a picture file as text; an invalid
+     * variant or an empty text removes the picture. Anything else is refused: 380 for a value
+     * that is no picture, 53 for a file that does not exist, 481 for a file that holds none.
+     */
+    void setImageValue(const QVariant &image);
     int minimum() const;
     void setMinimum(int minimum);
     int maximum() const;

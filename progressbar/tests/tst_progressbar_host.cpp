@@ -1,6 +1,13 @@
+#include "kvncomponentregistry.h"
 #include "kvnhostrun.h"
 
+#include <QImage>
+#include <QPixmap>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +20,24 @@ kvn::testing::HostRun runHost(const QStringList &arguments)
     return kvn::testing::runHost(QStringLiteral(HALVERA_HOST), arguments, environment, 60000);
 }
 
+const QRgb tileColor = qRgb(230, 120, 20);
+
+QImage tile()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(tileColor);
+    return image;
+}
+
+int countPixels(const QImage &image, QRgb color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == color ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 class TestProgressBarHost : public QObject
@@ -23,6 +48,8 @@ private Q_SLOTS:
     void listsTheIdentifier();
     void drivenByName_data();
     void drivenByName();
+    void imageSetByPathIsDrawn();
+    void imageSetAsAPictureIsDrawn();
 };
 
 void TestProgressBarHost::listsTheIdentifier()
@@ -56,6 +83,23 @@ void TestProgressBarHost::drivenByName_data()
                        u"--get"_s, u"ErrMessage"_s}
         << QByteArray("get Scrolling = ccScrollingMetallic\nget ErrNumber = 11\n"
                       "get ErrMessage = Division by zero\n");
+    QTest::newRow("Scrolling 12 refused, the old style kept")
+        << QStringList{u"--set"_s, u"Scrolling=6"_s, u"--set"_s, u"Scrolling=12"_s,
+                       u"--get"_s, u"Scrolling"_s,   u"--get"_s, u"ErrNumber"_s,
+                       u"--get"_s, u"ErrMessage"_s}
+        << QByteArray("get Scrolling = ccScrollingMediaPlayer\nget ErrNumber = 380\n"
+                      "get ErrMessage = Invalid property value\n");
+    QTest::newRow("Orientation 2 and BrushStyle -1 refused")
+        << QStringList{u"--set"_s, u"Orientation=2"_s, u"--get"_s, u"Orientation"_s,
+                       u"--get"_s, u"ErrNumber"_s,     u"--set"_s, u"BrushStyle=-1"_s,
+                       u"--get"_s, u"BrushStyle"_s,    u"--get"_s, u"ErrNumber"_s}
+        << QByteArray("get Orientation = ccOrientationHorizontal\nget ErrNumber = 380\n"
+                      "get BrushStyle = HS_HORIZONTAL\nget ErrNumber = 380\n");
+    QTest::newRow("Image from a missing file refused")
+        << QStringList{u"--set"_s, u"Image=/nonexistent/tile.png"_s,
+                       u"--get"_s, u"ErrNumber"_s,
+                       u"--get"_s, u"ErrMessage"_s}
+        << QByteArray("get ErrNumber = 53\nget ErrMessage = File not found\n");
 }
 
 void TestProgressBarHost::drivenByName()
@@ -67,5 +111,54 @@ void TestProgressBarHost::drivenByName()
     QCOMPARE(run.output, out);
 }
 
-QTEST_GUILESS_MAIN(TestProgressBarHost)
+void TestProgressBarHost::imageSetByPathIsDrawn()
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(u"tile.png"_s);
+    QVERIFY(tile().save(picture));
+    const QString shot = folder.filePath(u"bar.png"_s);
+    QFile script(folder.filePath(u"shot.txt"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("wait-idle\nscreenshot " + shot.toUtf8() + '\n');
+    script.close();
+
+    const kvn::testing::HostRun run =
+        runHost({u"kvnprgbar.ucProgressBar"_s, u"--set"_s, u"Image="_s + picture, u"--get"_s,
+                 u"ErrNumber"_s, u"--set"_s, u"Scrolling=ccScrollingPicture"_s, u"--set"_s,
+                 u"Value=100"_s, u"--script"_s, script.fileName()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out.first(), u"get ErrNumber = 0"_s);
+    const QImage drawn(shot);
+    QVERIFY2(!drawn.isNull(), run.output.constData());
+    // The full bar is tiled with the picture inside its 2-pixel edge.
+    const int inside = (drawn.width() - 4) * (drawn.height() - 4);
+    QVERIFY2(countPixels(drawn.convertToFormat(QImage::Format_RGB32), tileColor) >= inside * 9 / 10,
+             qPrintable(QString::number(countPixels(drawn, tileColor))));
+}
+
+void TestProgressBarHost::imageSetAsAPictureIsDrawn()
+{
+    // A host that binds late in this process: the registry's object, reached by name only.
+    qputenv("HALVERA_COMPONENT_PATH", COMPONENT_FOLDER);
+    kvn::ComponentRegistry registry;
+    std::unique_ptr<QObject> control(registry.createObject(u"kvnprgbar.ucProgressBar"_s));
+    QVERIFY2(control, qPrintable(registry.errorString()));
+    auto *widget = qobject_cast<QWidget *>(control.get());
+    QVERIFY(widget);
+    widget->resize(120, 20);
+
+    for (const QVariant &picture : {QVariant(tile()), QVariant(QPixmap::fromImage(tile()))}) {
+        QVERIFY(control->setProperty("Image", QVariant()));
+        QVERIFY(control->setProperty("Image", picture));
+        QCOMPARE(control->property("ErrNumber").toInt(), 0);
+        QCOMPARE(control->property("Image").value<QPixmap>().toImage().pixel(1, 1), tileColor);
+        QVERIFY(control->setProperty("Scrolling", 8));
+        QVERIFY(control->setProperty("Value", 100));
+        QVERIFY(QMetaObject::invokeMethod(control.get(), "DrawProgressBar"));
+        const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(countPixels(drawn, tileColor) >= (120 - 4) * (20 - 4) * 9 / 10);
+    }
+}
+
+QTEST_MAIN(TestProgressBarHost)
 #include "tst_progressbar_host.moc"

@@ -3,8 +3,10 @@
 #include "ucprogressbar.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kvnpgb;
@@ -55,8 +57,13 @@ private Q_SLOTS:
     void valueErrorsKeepThePercentage();
     void marksChangedProperties_data();
     void marksChangedProperties();
+    void enumeratedWritesRefuseUnpublishedValues_data();
+    void enumeratedWritesRefuseUnpublishedValues();
+    void imageTakesAPictureOrAPath_data();
+    void imageTakesAPictureOrAPath();
     void savesAndLoads();
     void loadsDefaultsFromAnEmptyBag();
+    void loadingKeepsValuesOverUnpublishedOnes();
     void writingHdcKeepsTheSurface();
     void surfaceOnlyGrows();
     void fillEdges_data();
@@ -179,6 +186,103 @@ void TestUcProgressBar::marksChangedProperties()
         QCOMPARE(spy.at(0).at(0).toString(), QString::fromLatin1(property));
 }
 
+void TestUcProgressBar::enumeratedWritesRefuseUnpublishedValues_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<int>("published");
+    QTest::addColumn<int>("unpublished");
+    QTest::newRow("Scrolling 12") << QByteArray("Scrolling") << 9 << 12;
+    QTest::newRow("Scrolling -1") << QByteArray("Scrolling") << 8 << -1;
+    QTest::newRow("Orientation 2") << QByteArray("Orientation") << 1 << 2;
+    QTest::newRow("BrushStyle 7") << QByteArray("BrushStyle") << 6 << 7;
+}
+
+void TestUcProgressBar::enumeratedWritesRefuseUnpublishedValues()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(int, published);
+    QFETCH(int, unpublished);
+    ucProgressBar bar;
+    QVERIFY(bar.setProperty(property.constData(), published));
+    bar.DrawProgressBar();
+    const QImage drawn = bar.surface();
+    QSignalSpy spy(&bar, &ucProgressBar::PropertyChanged);
+
+    bar.setProperty(property.constData(), unpublished);
+    QCOMPARE(bar.property(property.constData()).toInt(), published);
+    QCOMPARE(bar.errNumber(), ucProgressBar::errInvalidPropertyValue);
+    QCOMPARE(bar.errMessage(), QStringLiteral("Invalid property value"));
+    QCOMPARE(spy.size(), 0);
+    bar.DrawProgressBar();
+    QCOMPARE(bar.surface(), drawn);
+
+    // The next write that holds clears the error.
+    QVERIFY(bar.setProperty(property.constData(), 0));
+    QCOMPARE(bar.errNumber(), 0);
+    QCOMPARE(bar.property(property.constData()).toInt(), 0);
+}
+
+void TestUcProgressBar::imageTakesAPictureOrAPath_data()
+{
+    QTest::addColumn<QVariant>("written");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QRgb>("pixel"); // of the picture afterwards; 0 for none
+
+    const QRgb orange = qRgb(230, 120, 20);
+    const QRgb old = qRgb(10, 200, 10);
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(orange);
+    QBitmap mask(3, 2);
+    mask.fill(Qt::color1);
+    QTest::newRow("QPixmap") << QVariant(QPixmap::fromImage(picture)) << 0 << orange;
+    QTest::newRow("QImage") << QVariant(picture) << 0 << orange;
+    QTest::newRow("QBitmap") << QVariant(mask) << 0 << qRgb(0, 0, 0);
+    QTest::newRow("path of a PNG") << QVariant(QStringLiteral("tile.png")) << 0 << orange;
+    QTest::newRow("path of a BMP") << QVariant(QStringLiteral("tile.bmp")) << 0 << orange;
+    QTest::newRow("empty text removes it") << QVariant(QString()) << 0 << QRgb(0);
+    QTest::newRow("nothing removes it") << QVariant() << 0 << QRgb(0);
+    QTest::newRow("missing file is refused")
+        << QVariant(QStringLiteral("missing.png")) << 53 << old;
+    QTest::newRow("file with no picture is refused")
+        << QVariant(QStringLiteral("not_a_picture.png")) << 481 << old;
+    QTest::newRow("a number is refused") << QVariant(42) << 380 << old;
+}
+
+void TestUcProgressBar::imageTakesAPictureOrAPath()
+{
+    QFETCH(QVariant, written);
+    QFETCH(int, error);
+    QFETCH(QRgb, pixel);
+    QTemporaryDir folder;
+    QImage tile(3, 2, QImage::Format_RGB32);
+    tile.fill(qRgb(230, 120, 20));
+    QVERIFY(tile.save(folder.filePath(QStringLiteral("tile.png"))));
+    QVERIFY(tile.save(folder.filePath(QStringLiteral("tile.bmp"))));
+    QFile text(folder.filePath(QStringLiteral("not_a_picture.png")));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("plain text, no picture\n");
+    text.close();
+    if (written.metaType().id() == QMetaType::QString && !written.toString().isEmpty())
+        written = folder.filePath(written.toString());
+
+    ucProgressBar bar;
+    QImage old(2, 2, QImage::Format_RGB32);
+    old.fill(qRgb(10, 200, 10));
+    bar.setImage(QPixmap::fromImage(old));
+    QSignalSpy spy(&bar, &ucProgressBar::PropertyChanged);
+    QVERIFY(bar.setProperty("Image", written));
+    QCOMPARE(bar.errNumber(), error);
+    QCOMPARE(spy.size(), error == 0 ? 1 : 0);
+    const QVariant read = bar.property("Image");
+    if (pixel == 0) {
+        QVERIFY(!read.isValid());
+        QVERIFY(bar.image().isNull());
+    } else {
+        QCOMPARE(read.metaType().id(), int(QMetaType::QPixmap));
+        QCOMPARE(read.value<QPixmap>().toImage().pixel(0, 0), pixel);
+    }
+}
+
 void TestUcProgressBar::savesAndLoads()
 {
     ucProgressBar bar;
@@ -222,6 +326,23 @@ void TestUcProgressBar::loadsDefaultsFromAnEmptyBag()
     QCOMPARE(bar.maximum(), 100);
     QCOMPARE(bar.percentage(), 0);
     QCOMPARE(bar.textFont(), font);
+}
+
+void TestUcProgressBar::loadingKeepsValuesOverUnpublishedOnes()
+{
+    ucProgressBar bar;
+    bar.setScrolling(Scrolling::ccScrollingPastel);
+    bar.setOrientation(Orientation::ccOrientationVertical);
+    bar.setBrushStyle(ucProgressBar::BrushStyle::HS_BDIAGONAL);
+    const kvn::VariantPropertyBag bag(QVariantMap{{QStringLiteral("Scrolling"), 12},
+                                                  {QStringLiteral("Orientation"), 5},
+                                                  {QStringLiteral("BrushStyle"), 9},
+                                                  {QStringLiteral("Value"), 30}});
+    bar.readProperties(bag);
+    QCOMPARE(bar.scrolling(), Scrolling::ccScrollingPastel);
+    QCOMPARE(bar.orientation(), Orientation::ccOrientationVertical);
+    QCOMPARE(bar.brushStyle(), ucProgressBar::BrushStyle::HS_BDIAGONAL);
+    QCOMPARE(bar.percentage(), 30);
 }
 
 void TestUcProgressBar::writingHdcKeepsTheSurface()
@@ -274,6 +395,10 @@ void TestUcProgressBar::fillEdges_data()
     QTest::newRow("CustomBrush, 50 %, width over 101")
         << Scrolling::ccScrollingCustomBrush << h << QSize(200, 24) << 50 << QPoint(98, 12)
         << QPoint(99, 12) << uint(barColor);
+    // 99 pixels wide from x = 2, as the picture would be, in the bar's colour.
+    QTest::newRow("Picture without a picture, 50 %, plain bar")
+        << Scrolling::ccScrollingPicture << h << QSize(200, 24) << 50 << QPoint(100, 12)
+        << QPoint(101, 12) << uint(barColor);
 }
 
 void TestUcProgressBar::fillEdges()
