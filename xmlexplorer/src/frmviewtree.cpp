@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -86,6 +87,13 @@ QUrl addressOf(const QString &path)
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
 }
 
+QByteArray fingerprint(const QString &text)
+{
+    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(text.utf16()),
+                                                   text.size() * qsizetype(sizeof(char16_t))),
+                                    QCryptographicHash::Sha256);
+}
+
 } // namespace
 
 class FrmViewTreePrivate
@@ -94,6 +102,7 @@ public:
     FrmViewTree *q = nullptr;
     kvn::LanguageSet *languages = nullptr;
     QLabel *lblFile = nullptr;
+    QLabel *lblMessage = nullptr;
     QTabBar *tabMain = nullptr;
     QStackedWidget *views = nullptr;
     QTreeView *treeView = nullptr;
@@ -108,6 +117,10 @@ public:
     QString pendingSource;
     bool exiting = false;
     bool inCaretRoutine = false;
+    // The source text as last loaded or saved, to tell at Exit whether it was edited; only
+    // worked out again once the text has changed since.
+    QByteArray savedText = fingerprint(QString());
+    bool changedSinceSaved = false;
 
     void replaceTree()
     {
@@ -115,6 +128,28 @@ public:
         xmlTree->SetTreeView(treeView);
         xmlTree->setImages(images);
     }
+    // Parses @p path into the tree. A document that does not parse leaves the tree as it was;
+    // the parser's message stays beside the file name until one parses.
+    void openTree(const QString &path)
+    {
+        if (xmlTree->OpenXMLFile(path)) {
+            lblMessage->clear();
+            lblMessage->hide();
+            return;
+        }
+        lblMessage->setText(FrmViewTree::tr("Not shown as a tree: %1").arg(xmlTree->errorString()));
+        lblMessage->show();
+    }
+    void markSaved()
+    {
+        savedText = fingerprint(txtCode->Text());
+        changedSinceSaved = false;
+    }
+    bool sourceEdited() const
+    {
+        return changedSinceSaved && fingerprint(txtCode->Text()) != savedText;
+    }
+    bool save();
     void showView(int tab)
     {
         views->setCurrentWidget(tab == 0   ? static_cast<QWidget *>(treeView)
@@ -136,6 +171,7 @@ public:
         }
         pendingSource = path;
         txtCode->loadText(QString());
+        markSaved();
         if (info.size() <= FrmViewTree::DeferredSourceSize || views->currentWidget() == txtCode)
             return loadPendingSource(error);
         return true;
@@ -153,6 +189,7 @@ public:
         }
         txtCode->loadText(source.takeText());
         txtCode->setSelStart(0);
+        markSaved();
         return true;
     }
     // Keeps the caret's line marked: the mark is moved while drawn in the window colour, so that
@@ -198,6 +235,11 @@ FrmViewTree::FrmViewTree(kvn::LanguageSet *languages, QWidget *parent)
     d->lblFile = new QLabel(this);
     d->lblFile->setObjectName(QStringLiteral("lblFile"));
     d->lblFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    d->lblMessage = new QLabel(this);
+    d->lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    d->lblMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    d->lblMessage->setWordWrap(true);
+    d->lblMessage->hide();
 
     d->tabMain = new QTabBar(this);
     d->tabMain->setObjectName(QStringLiteral("tabMain"));
@@ -231,6 +273,8 @@ FrmViewTree::FrmViewTree(kvn::LanguageSet *languages, QWidget *parent)
     connect(d->tabMain, &QTabBar::currentChanged, this, [this](int tab) { d->showView(tab); });
 
     connect(d->txtCode, &kvn::CodeEditor::SelChange, this, [this] { d->caretLineRoutine(); });
+    connect(d->txtCode, &kvn::CodeEditor::textChanged, this,
+            [this] { d->changedSinceSaved = true; });
     connect(d->txtCode, &kvn::CodeEditor::ContextMenu, this,
             [](kvn::CodeEditor *, int, int, bool &handled) { handled = true; });
     connect(d->txtCode, &kvn::CodeEditor::FindFailed, this,
@@ -244,6 +288,7 @@ FrmViewTree::FrmViewTree(kvn::LanguageSet *languages, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
     layout->addWidget(d->lblFile);
+    layout->addWidget(d->lblMessage);
     layout->addWidget(d->tabMain);
     layout->addWidget(d->views, 1);
     auto *buttons = new QHBoxLayout;
@@ -266,7 +311,7 @@ void FrmViewTree::loadFile(const QString &name)
     kvn::suspendDrawing(this, true);
     d->fileName = fileName;
     d->replaceTree();
-    d->xmlTree->OpenXMLFile(fileName); // a file that does not parse leaves the tree empty
+    d->openTree(fileName); // a file that does not parse leaves the tree empty
     QString error;
     if (d->loadSource(fileName, &error)) {
         d->web1->Navigate(addressOf(fileName));
@@ -304,7 +349,7 @@ void FrmViewTree::openFileCommand()
         return;
     }
     const QUrl address = addressOf(chosen.path);
-    d->xmlTree->OpenXMLFile(address.toString()); // the tree is rebuilt only when it parses
+    d->openTree(address.toString()); // the tree is rebuilt only when it parses
     d->web1->Navigate(address);
     d->replaceTree();
     d->fileName = chosen.path;
@@ -314,24 +359,42 @@ void FrmViewTree::openFileCommand()
 
 void FrmViewTree::saveFileCommand()
 {
-    kvn::suspendDrawing(this, true);
+    d->save();
+}
+
+bool FrmViewTreePrivate::save()
+{
+    kvn::suspendDrawing(q, true);
     // A large file whose source view was never shown holds the text already.
-    if (d->pendingSource.isEmpty() && !d->source.save(d->fileName, d->txtCode->Text())) {
-        kvn::suspendDrawing(this, false);
-        kvn::Prompt::message(this,
-                             tr("%1 could not be saved: %2\nThe text stays in the editor.")
-                                 .arg(d->fileName, d->source.errorString()),
-                             kvn::MsgButtons::OK, kvn::MsgIcon::Critical, windowTitle());
-        return;
+    if (pendingSource.isEmpty() && !source.save(fileName, txtCode->Text())) {
+        kvn::suspendDrawing(q, false);
+        kvn::Prompt::message(
+            q,
+            FrmViewTree::tr("%1 could not be saved: %2\nThe text stays in the editor.")
+                .arg(fileName, source.errorString()),
+            kvn::MsgButtons::OK, kvn::MsgIcon::Critical, q->windowTitle());
+        return false;
     }
-    d->replaceTree();
-    d->xmlTree->OpenXMLFile(d->fileName); // broken XML: the tree keeps the previous items
-    d->web1->Navigate(addressOf(d->fileName));
-    kvn::suspendDrawing(this, false);
+    if (pendingSource.isEmpty())
+        markSaved();
+    replaceTree();
+    openTree(fileName); // broken XML: the tree keeps the previous items
+    web1->Navigate(addressOf(fileName));
+    kvn::suspendDrawing(q, false);
+    return true;
 }
 
 void FrmViewTree::exitCommand()
 {
+    if (d->sourceEdited()) {
+        const kvn::MsgResult answer = kvn::Prompt::message(
+            this,
+            tr("The source text of %1 has been edited.\n\nSave the changes before closing?")
+                .arg(d->fileName),
+            kvn::MsgButtons::YesNoCancel, kvn::MsgIcon::Question, windowTitle());
+        if (answer == kvn::MsgResult::Cancel || (answer == kvn::MsgResult::Yes && !d->save()))
+            return;
+    }
     d->exiting = true;
     QAbstractItemModel *model = d->treeView->model();
     d->treeView->setModel(nullptr);

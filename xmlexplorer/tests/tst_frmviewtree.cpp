@@ -129,6 +129,9 @@ private Q_SLOTS:
     void cancelledOpenChangesNothing();
     void foldersSwapImages();
     void closesOnlyThroughExit();
+    void parseMessageShownUntilNextParse();
+    void exitAsksToSaveEditedSource_data();
+    void exitAsksToSaveEditedSource();
     void keysInSourceView_data();
     void keysInSourceView();
 };
@@ -360,6 +363,102 @@ void TestFrmViewTree::closesOnlyThroughExit()
     QVERIFY(!s.window.isVisible());
     QCOMPARE(s.window.result(), int(QDialog::Accepted));
     QVERIFY(!s.tree->model()); // the items go with the window
+}
+
+void TestFrmViewTree::parseMessageShownUntilNextParse()
+{
+    Session s("<a>\n  <b></a>\n"_ba);
+    auto *message = s.window.findChild<QLabel *>(u"lblMessage"_s);
+    QVERIFY(message);
+    QVERIFY(message->isVisible());
+    QCOMPARE(message->text(),
+             u"Not shown as a tree: line 2, column 10: Opening and ending tag mismatch: b line 2 "
+             "and a"_s);
+    QCOMPARE(s.label->text(), s.path);
+    QVERIFY(items(s.tree).isEmpty());
+    QVERIFY(promptLog().isEmpty()); // passive: no box
+
+    // Saved broken again: the new message; the tree keeps what it had.
+    s.code->setText(u"<a><b/></a>"_s);
+    s.window.saveFileCommand();
+    QVERIFY(message->isHidden());
+    s.code->setText(u"<a>&e;</a>"_s);
+    s.window.saveFileCommand();
+    QVERIFY(message->isVisible());
+    QVERIFY2(message->text().contains(u"line 1, column 7: Entity 'e' not defined"_s),
+             qPrintable(message->text()));
+    QCOMPARE(items(s.tree), QStringList({u"k0 a"_s, u"k1 b"_s}));
+
+    // Nested deeper than the parser allows: the parser's message like any other.
+    const QString deep = s.dir.filePath(u"deep.xml"_s);
+    Session::write(deep, "<d>"_ba.repeated(300) + "</d>"_ba.repeated(300));
+    answerWith({deep});
+    s.window.openFileCommand();
+    QVERIFY2(message->text().contains(u"Excessive depth"_s), qPrintable(message->text()));
+
+    const QString good = s.dir.filePath(u"good.xml"_s);
+    Session::write(good, "<g/>"_ba);
+    answerWith({good});
+    s.window.openFileCommand();
+    QVERIFY(message->isHidden());
+    QCOMPARE(items(s.tree), QStringList{u"k0 g"_s});
+}
+
+void TestFrmViewTree::exitAsksToSaveEditedSource_data()
+{
+    QTest::addColumn<QString>("edit"); // how the source is left; the file holds "<books/>"
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QByteArray>("file");
+
+    QTest::newRow("unedited: no question")
+        << u"none"_s << QString() << false << true << "<books/>"_ba;
+    QTest::newRow("edited back to the same text: no question")
+        << u"same"_s << QString() << false << true << "<books/>"_ba;
+    QTest::newRow("edited and saved: no question")
+        << u"saved"_s << QString() << false << true << "<saved/>"_ba;
+    QTest::newRow("Yes saves and closes")
+        << u"edited"_s << u"Yes"_s << true << true << "<edited/>"_ba;
+    QTest::newRow("No closes without saving")
+        << u"edited"_s << u"No"_s << true << true << "<books/>"_ba;
+    QTest::newRow("Cancel keeps the window and the text")
+        << u"edited"_s << u"Cancel"_s << true << false << "<books/>"_ba;
+}
+
+void TestFrmViewTree::exitAsksToSaveEditedSource()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QFETCH(QByteArray, file);
+
+    Session s("<books/>"_ba);
+    if (edit == u"same"_s) {
+        s.code->setText(u"<edited/>"_s);
+        s.code->setText(u"<books/>"_s);
+    } else if (edit == u"saved"_s) {
+        s.code->setText(u"<saved/>"_s);
+        s.window.saveFileCommand();
+    } else if (edit == u"edited"_s) {
+        s.code->setText(u"<edited/>"_s);
+    }
+    answerWith(answer.isEmpty() ? QStringList() : QStringList{answer});
+    s.window.findChild<QPushButton *>(u"cmd_0"_s)->click();
+
+    const QStringList expected{u"question|XML Tree Viewer|The source text of "_s + s.path +
+                               u" has been edited."_s};
+    QCOMPARE(promptLog(), asked ? expected : QStringList());
+    if (asked) {
+        QCOMPARE(kvn::Prompt::history().first().buttons, u"Yes,No,Cancel"_s);
+        QVERIFY(
+            kvn::Prompt::history().first().text.endsWith(u"Save the changes before closing?"_s));
+    }
+    QCOMPARE(s.window.isVisible(), !closed);
+    QCOMPARE(readAll(s.path), file);
+    if (!closed)
+        QCOMPARE(s.code->Text(), u"<edited/>"_s);
 }
 
 void TestFrmViewTree::keysInSourceView_data()
