@@ -1,7 +1,11 @@
 #include "previewpane.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -32,18 +36,88 @@ public:
 class PreviewPanePrivate
 {
 public:
+    PreviewPane *q = nullptr;
     QUrl url;
     QUrl loadedUrl;
+    QUrl confirmedUrl; ///< a large file the user chose to load
     QWebEngineView *view = nullptr;
     QLabel *notice = nullptr;
+    QWidget *largeNote = nullptr;
+    QLabel *largeText = nullptr;
+    QProgressBar *busy = nullptr;
     bool shown = false;
+    bool loading = false;
+
+    qint64 largeSize() const
+    {
+        if (!url.isLocalFile() || url == confirmedUrl)
+            return -1;
+        const QFileInfo file(url.toLocalFile());
+        return file.isFile() && file.size() > PreviewPane::LargeFileSize ? file.size() : -1;
+    }
+    void load();
+    void setLoading(bool on)
+    {
+        loading = on;
+        busy->setVisible(on);
+    }
 };
+
+void PreviewPanePrivate::load()
+{
+    if (!shown || !view)
+        return;
+    const qint64 size = largeSize();
+    if (size >= 0) {
+        if (loading)
+            view->stop();
+        setLoading(false);
+        largeText->setText(
+            PreviewPane::tr("%1 is %2. The browser view may take minutes to show a file "
+                            "this large; the tree and the source are ready now.")
+                .arg(QFileInfo(url.toLocalFile()).fileName(), QLocale().formattedDataSize(size)));
+        view->hide();
+        largeNote->show();
+        return;
+    }
+    largeNote->hide();
+    view->show();
+    loadedUrl = url;
+    setLoading(url.isValid());
+    view->load(url);
+}
 
 PreviewPane::PreviewPane(QWidget *parent)
     : QWidget(parent), d(std::make_unique<PreviewPanePrivate>())
 {
+    d->q = this;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+
+    d->busy = new QProgressBar(this);
+    d->busy->setObjectName(QStringLiteral("prgPreview"));
+    d->busy->setRange(0, 0); // the engine's own progress stands still on a large file
+    d->busy->setFormat(tr("Loading..."));
+    d->busy->setTextVisible(true);
+    d->busy->hide();
+    layout->addWidget(d->busy);
+
+    d->largeNote = new QWidget(this);
+    auto *noteLayout = new QVBoxLayout(d->largeNote);
+    d->largeText = new QLabel(d->largeNote);
+    d->largeText->setObjectName(QStringLiteral("lblLargeFile"));
+    d->largeText->setWordWrap(true);
+    d->largeText->setAlignment(Qt::AlignCenter);
+    auto *renderButton = new QPushButton(tr("Render Anyway"), d->largeNote);
+    renderButton->setObjectName(QStringLiteral("cmdRenderAnyway"));
+    renderButton->setAutoDefault(false);
+    connect(renderButton, &QPushButton::clicked, this, &PreviewPane::renderAnyway);
+    noteLayout->addStretch(1);
+    noteLayout->addWidget(d->largeText);
+    noteLayout->addWidget(renderButton, 0, Qt::AlignCenter);
+    noteLayout->addStretch(1);
+    d->largeNote->hide();
+    layout->addWidget(d->largeNote, 1);
 }
 
 PreviewPane::~PreviewPane()
@@ -70,10 +144,18 @@ bool PreviewPane::isAvailable()
 void PreviewPane::Navigate(const QUrl &address)
 {
     d->url = address;
-    if (d->shown && d->view) {
-        d->loadedUrl = address;
-        d->view->load(address);
-    }
+    d->load();
+}
+
+void PreviewPane::renderAnyway()
+{
+    d->confirmedUrl = d->url;
+    d->load();
+}
+
+bool PreviewPane::isLoading() const
+{
+    return d->loading;
 }
 
 QUrl PreviewPane::url() const
@@ -115,12 +197,14 @@ void PreviewPane::showEvent(QShowEvent *event)
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
 
     d->view = new QWebEngineView(profile, this);
-    layout()->addWidget(d->view);
-    connect(d->view, &QWebEngineView::loadFinished, this, &PreviewPane::loadFinished);
-    if (d->url.isValid()) {
-        d->loadedUrl = d->url;
-        d->view->load(d->url);
-    }
+    static_cast<QVBoxLayout *>(layout())->addWidget(d->view, 1);
+    connect(d->view, &QWebEngineView::loadStarted, this, [this] { d->setLoading(true); });
+    connect(d->view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        d->setLoading(false);
+        Q_EMIT loadFinished(ok);
+    });
+    if (d->url.isValid())
+        d->load();
 }
 
 } // namespace xmlexplorer

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void tabsBringTheirViewToFront_data();
     void tabsBringTheirViewToFront();
     void previewLoadsWhenShown();
+    void largeFileWaitsForRenderAnyway();
     void unreadableFileOpensEmpty();
     void savesEditedSourceAndRebuildsTree();
     void savingBrokenXmlKeepsTree();
@@ -207,9 +208,45 @@ void TestFrmViewTree::previewLoadsWhenShown()
     QSignalSpy finished(s.web, &PreviewPane::loadFinished);
     s.tabs->setCurrentIndex(1);
     QCOMPARE(s.web->loadedUrl(), QUrl::fromLocalFile(s.path));
+    QVERIFY(s.web->isLoading());
+    QVERIFY(s.web->findChild<QWidget *>(u"prgPreview"_s)->isVisible());
     if (!finished.wait(30000))
         QSKIP("the browser engine did not finish a page here");
     QCOMPARE(finished.first().first().toBool(), true);
+    QVERIFY(!s.web->isLoading());
+    QVERIFY(!s.web->findChild<QWidget *>(u"prgPreview"_s)->isVisible());
+}
+
+void TestFrmViewTree::largeFileWaitsForRenderAnyway()
+{
+    if (!PreviewPane::isAvailable())
+        QSKIP("the browser engine cannot start here (root without QTWEBENGINE_DISABLE_SANDBOX)");
+    QByteArray xml = "<r>\n";
+    while (xml.size() <= PreviewPane::LargeFileSize)
+        xml += "<i>some text</i>\n";
+    xml += "</r>\n";
+    Session s(xml);
+    s.tabs->setCurrentIndex(1);
+    auto *note = s.web->findChild<QLabel *>(u"lblLargeFile"_s);
+    auto *render = s.web->findChild<QPushButton *>(u"cmdRenderAnyway"_s);
+    auto *busy = s.web->findChild<QWidget *>(u"prgPreview"_s);
+    QVERIFY(note && render && busy);
+    QVERIFY(note->isVisible() && render->isVisible());
+    QVERIFY2(note->text().startsWith(u"books.xml is 2."_s), qPrintable(note->text()));
+    QVERIFY(s.web->loadedUrl().isEmpty());
+    QVERIFY(!busy->isVisible());
+
+    render->click();
+    QCOMPARE(s.web->loadedUrl(), QUrl::fromLocalFile(s.path));
+    QVERIFY(!note->isVisible());
+    // Loading shows until the page is there (previewLoadsWhenShown sees it go).
+    QVERIFY(s.web->isLoading());
+    QVERIFY(busy->isVisible());
+
+    // Saving navigates to the same file again: it was chosen once, it loads at once.
+    s.window.saveFileCommand();
+    QVERIFY(!note->isVisible());
+    QVERIFY(s.web->isLoading());
 }
 
 void TestFrmViewTree::unreadableFileOpensEmpty()
