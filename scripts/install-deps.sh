@@ -15,8 +15,9 @@ PACKAGES=(
     mdbtools mdbtools-dev libsqlite3-dev sqlite3
     # archives, XML, spreadsheets
     libzip-dev libdeflate-dev zip unzip 7zip libarchive-tools libxml2-dev libxml2-utils libxlsxwriter-dev
-    # images (WMF rendering and the fonts it draws text with; the thumbnail benchmark's peer)
-    libwmf-bin libwmf-dev gsfonts libvips-tools
+    # images (WMF and EMF rendering and the fonts they draw text with; the thumbnail benchmark's
+    # peer)
+    libwmf-bin libwmf-dev libemf2svg-dev gsfonts libvips-tools
     # running windows without a display, fonts, screenshots
     xvfb xauth fonts-dejavu-core
     # test peers: database server, readers of what we write

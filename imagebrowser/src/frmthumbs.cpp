@@ -1,7 +1,6 @@
 #include "frmthumbs.h"
 
 #include "progressstrip.h"
-#include "thumbnaildecoder.h"
 #include "thumbnailgeometry.h"
 
 #include "kvnprofile.h"
@@ -13,6 +12,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -32,6 +32,8 @@ constexpr int TreeWidth = 180;
 constexpr QSize DesignSize(551, 408);
 constexpr QSize MinimumSize(346, 378);
 const char TagProperty[] = "Tag";
+// The file name's own bytes, by which the file is opened.
+const char EncodedNameProperty[] = "EncodedName";
 
 void anchor() {}
 
@@ -121,6 +123,8 @@ QToolButton *FrmThumbs::makeButton()
 {
     auto *button = new QToolButton(m_picSlide);
     button->setCheckable(true);
+    // A clicked thumbnail takes the focus, so that the keys go on from it.
+    button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFixedSize(ThumbnailButtonSize);
@@ -228,15 +232,16 @@ void FrmThumbs::startFill()
     layoutSheet();
     m_picSlide->show();
 
-    QStringList paths;
+    QList<QByteArray> paths;
     paths.reserve(m_files.size());
-    for (const QString &name : std::as_const(m_files))
-        paths.append(m_folder + name);
+    const QByteArray folder = QFile::encodeName(m_folder);
+    for (const ThumbnailDecoder::ImageFile &file : std::as_const(m_files))
+        paths.append(folder + file.encodedName);
     m_nextResult = 0;
     m_watcher = new QFutureWatcher<QImage>(this);
     connect(m_watcher, &QFutureWatcherBase::resultReadyAt, this, &FrmThumbs::takeReadyResults);
     connect(m_watcher, &QFutureWatcherBase::finished, this, &FrmThumbs::takeReadyResults);
-    m_future = QtConcurrent::mapped(&m_pool, paths, [](const QString &path) {
+    m_future = QtConcurrent::mapped(&m_pool, paths, [](const QByteArray &path) {
         // A file no reader can decode is left out of the sheet.
         return ThumbnailDecoder::makeThumbnail(path);
     });
@@ -250,16 +255,17 @@ void FrmThumbs::takeReadyResults()
     // Results arrive in any order; buttons follow the file list.
     while (m_nextResult < m_files.size() && m_future.isResultReadyAt(int(m_nextResult))) {
         const qsizetype index = m_nextResult++;
-        const QString &name = m_files.at(index);
-        m_picProgress->setProgress(progressPercent(int(index), int(m_files.size())), name);
-        placeThumbnail(name, m_future.resultAt(int(index)));
+        const ThumbnailDecoder::ImageFile &file = m_files.at(index);
+        m_picProgress->setProgress(progressPercent(int(index), int(m_files.size())), file.name);
+        placeThumbnail(file, m_future.resultAt(int(index)));
     }
     if (m_nextResult >= m_files.size())
         finishFill();
 }
 
-void FrmThumbs::placeThumbnail(const QString &name, const QImage &image)
+void FrmThumbs::placeThumbnail(const ThumbnailDecoder::ImageFile &file, const QImage &image)
 {
+    const QString &name = file.name;
     if (image.isNull())
         return;
     const int j = m_thumbnailCount;
@@ -270,6 +276,7 @@ void FrmThumbs::placeThumbnail(const QString &name, const QImage &image)
     button->setAutoExclusive(true);
     button->setIcon(QIcon(QPixmap::fromImage(image)));
     button->setProperty(TagProperty, name);
+    button->setProperty(EncodedNameProperty, file.encodedName);
     button->setToolTip(name);
     button->setText(shortenCaption(name, button->fontMetrics(), ThumbnailButtonSize.width()));
     ++m_thumbnailCount;
@@ -385,6 +392,8 @@ void FrmThumbs::layoutWindow()
     m_vsbSlide->setGeometry(m_picFrame->width() - barWidth, 0, barWidth, innerHeight);
     m_sbrMain->setGeometry(0, innerHeight, width(), statusHeight);
     layoutSheet();
+    if (!m_filling)
+        scrollToSelection();
     if (m_picProgress->isVisible())
         placeProgressStrip();
 }
@@ -425,12 +434,94 @@ void FrmThumbs::thumbnailDoubleClicked(QAbstractButton *button)
 {
     thumbnailClicked(button);
     button->setChecked(true);
-    if (QToolButton *selected = thumbnail(m_selectedIndex))
-        m_opener(QUrl::fromLocalFile(m_folder + selected->property(TagProperty).toString()));
+    if (QToolButton *selected = thumbnail(m_selectedIndex)) {
+        // Built from the name's bytes: a name that is not UTF-8 keeps them, percent-encoded.
+        const QByteArray path =
+            QFile::encodeName(m_folder) + selected->property(EncodedNameProperty).toByteArray();
+        m_opener(QUrl::fromEncoded("file://" + path.toPercentEncoding("/")));
+    }
+}
+
+bool FrmThumbs::moveSelection(int key)
+{
+    const int count = m_thumbnailCount;
+    if (count == 0)
+        return false;
+    const SheetLayout layout =
+        sheetLayout(count, m_picFrame->size(), m_vsbSlide->sizeHint().width());
+    const int columns = std::max(1, layout.columns);
+    // A sheet is the rows the viewport shows whole, at least one.
+    const int sheet = columns * std::max(1, m_picFrame->height() / ThumbnailButtonSize.height());
+    const int current = std::clamp(m_selectedIndex, 0, count - 1);
+    const int lastRow = (count - 1) / columns;
+    int target = current;
+    switch (key) {
+    case Qt::Key_Left:
+        target = current - 1;
+        break;
+    case Qt::Key_Right:
+        target = current + 1;
+        break;
+    case Qt::Key_Up:
+        target = current - columns;
+        break;
+    case Qt::Key_Down:
+        // From the row above a short last row, Down goes to that row's last image.
+        target = current / columns < lastRow ? std::min(current + columns, count - 1) : current;
+        break;
+    case Qt::Key_PageUp:
+        target = std::max(current - sheet, 0);
+        break;
+    case Qt::Key_PageDown:
+        target = std::min(current + sheet, count - 1);
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = count - 1;
+        break;
+    default:
+        return false;
+    }
+    // A key that cannot move still brings the selection back into view.
+    if (target < 0 || target >= count)
+        target = current;
+    QToolButton *button = m_optThumb.at(target);
+    button->setChecked(true);
+    thumbnailClicked(button);
+    scrollToSelection();
+    button->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void FrmThumbs::scrollToSelection()
+{
+    const QToolButton *button = thumbnail(m_selectedIndex);
+    if (!button || !m_vsbSlide->isEnabled())
+        return;
+    const int top = button->y();
+    const int bottom = top + button->height();
+    const int viewTop = m_vsbSlide->value();
+    const int viewHeight = m_picFrame->height();
+    if (top < viewTop)
+        m_vsbSlide->setValue(top);
+    else if (bottom > viewTop + viewHeight)
+        m_vsbSlide->setValue(std::min(bottom - viewHeight, m_vsbSlide->maximum()));
 }
 
 bool FrmThumbs::eventFilter(QObject *watched, QEvent *event)
 {
+    // The thumbnails' own arrow-key moves know nothing of the viewport; the sheet's keys are
+    // handled here, on a thumbnail and on the viewport alike.
+    if (event->type() == QEvent::KeyPress &&
+        (watched == m_picFrame || qobject_cast<QToolButton *>(watched))) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (moveSelection(key->key()))
+                return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (auto *button = qobject_cast<QToolButton *>(watched)) {
             thumbnailDoubleClicked(button);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "thumbnaildecoder.h"
+
 #include <QDialog>
 #include <QFutureWatcher>
 #include <QImage>
@@ -25,7 +27,8 @@ class ProgressStrip;
  * The image browser window: a folder tree on the left, on the right a scrolling sheet of
  * thumbnail buttons for the images of the chosen folder. Thumbnails are decoded on a pool of
  * worker threads and placed in file order as they arrive, so the window stays live; choosing
- * another folder drops the running fill at once.
+ * another folder drops the running fill at once. The arrow keys, Page Up, Page Down, Home and
+ * End move the selection, and the sheet scrolls to keep it in view.
  */
 class FrmThumbs : public QDialog
 {
@@ -83,7 +86,7 @@ private:
     QToolButton *makeButton();
     void startFill();
     void takeReadyResults();
-    void placeThumbnail(const QString &name, const QImage &image);
+    void placeThumbnail(const ThumbnailDecoder::ImageFile &file, const QImage &image);
     void finishFill();
     void cancelFill();
     void clearThumbnails();
@@ -92,6 +95,8 @@ private:
     void placeProgressStrip();
     void thumbnailClicked(QAbstractButton *button);
     void thumbnailDoubleClicked(QAbstractButton *button);
+    bool moveSelection(int key);
+    void scrollToSelection();
     void setFolder(const QString &folder);
     void writeLastPath(const QString &value);
 
@@ -113,7 +118,7 @@ private:
     bool m_activated = false;
     bool m_filling = false;
 
-    QStringList m_files;
+    QList<ThumbnailDecoder::ImageFile> m_files;
     qsizetype m_nextResult = 0;
     QThreadPool m_pool;
     QFuture<QImage> m_future;

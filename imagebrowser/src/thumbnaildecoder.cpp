@@ -3,6 +3,7 @@
 #include "thumbnailgeometry.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,12 +12,19 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTransform>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace imagebrowser {
 
@@ -167,6 +175,19 @@ QImage exifThumbnail(QByteArray bytes, const QSize &naturalSize)
     return reader.read();
 }
 
+// Turns a picture read as stored the way up its orientation says: mirrored or flipped first,
+// then a quarter turn clockwise, which is how the eight EXIF orientations are made up.
+QImage oriented(QImage image, QImageIOHandler::Transformations orientation)
+{
+    const bool mirror = orientation & QImageIOHandler::TransformationMirror;
+    const bool flip = orientation & QImageIOHandler::TransformationFlip;
+    if (mirror || flip)
+        image = image.mirrored(mirror, flip);
+    if (orientation & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
 // Reads @p device with Qt's readers, decoding straight to the placement size where the
 // format can (JPEG shrinks while it decodes). Sets @p naturalSize to the file's own size.
 QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon, QSize *naturalSize,
@@ -189,19 +210,24 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon, QSiz
             *error = reader.errorString();
         return icon;
     }
-    const QSize size = reader.size();
-    if (!embedded.isEmpty() && reader.format() == "jpeg" && size.isValid() &&
-        qint64(size.width()) * size.height() >= ExifWorthwhilePixels) {
-        QImage thumbnail = exifThumbnail(embedded, size);
+    // Sizes as stored in the file, and as shown once the orientation is applied.
+    const QImageIOHandler::Transformations orientation = reader.transformation();
+    const bool turned = orientation & QImageIOHandler::TransformationRotate90;
+    const QSize stored = reader.size();
+    const QSize size = turned ? stored.transposed() : stored;
+    if (!embedded.isEmpty() && reader.format() == "jpeg" && stored.isValid() &&
+        qint64(stored.width()) * stored.height() >= ExifWorthwhilePixels) {
+        const QImage thumbnail = exifThumbnail(embedded, stored);
         if (!thumbnail.isNull()) {
             *naturalSize = size;
-            return thumbnail;
+            return oriented(thumbnail, orientation);
         }
     }
     if (size.isValid()) {
         const QRect placement = thumbnailPlacement(size);
-        if (placement.isValid() && placement.size() != size)
-            reader.setScaledSize(placement.size());
+        const QSize scaled = turned ? placement.size().transposed() : placement.size();
+        if (placement.isValid() && scaled != stored)
+            reader.setScaledSize(scaled);
     }
     // A 64-pixel thumbnail cannot show what the JPEG reader's careful settings add; below
     // quality 50 it uses the fast inverse DCT and plain chroma upsampling.
@@ -212,21 +238,35 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon, QSiz
             *error = reader.errorString();
         return {};
     }
+    image = oriented(std::move(image), orientation);
     *naturalSize = size.isValid() ? size : image.size();
     return image;
 }
 
-QImage readFile(const QString &path, bool asIcon, QSize *naturalSize, QString *error)
+// Opens a file by the bytes of its name: names that are not UTF-8 have no QString that
+// QFile could open them by.
+bool openFile(QFile &file, const QByteArray &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         if (error)
             *error = file.errorString();
-        return {};
+        return false;
     }
+    return true;
+}
+
+QImage readFile(QFile &file, const QByteArray &path, bool asIcon, QSize *naturalSize,
+                QString *error)
+{
     QImage image = readWithQt(&file, {}, asIcon, naturalSize, error);
-    if (image.isNull() &&
-        QFileInfo(path).suffix().compare(QLatin1String("dib"), Qt::CaseInsensitive) == 0) {
+    if (image.isNull() && path.toLower().endsWith(".dib")) {
         // A clipboard bitmap carries no file header, so nothing in it names its format.
         file.seek(0);
         image = readWithQt(&file, "dib", false, naturalSize, error);
@@ -245,27 +285,65 @@ void limitChild()
     setrlimit(RLIMIT_AS, &address);
 }
 
-bool isMetafile(const QString &path)
+enum class Metafile { None, Windows, Enhanced };
+
+Metafile metafileKind(const QByteArray &head)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4);
-    if (head.size() < 4)
-        return false;
     // Placeable metafile key, or a plain metafile header (type 1 or 2, header size 9 words).
-    if (head == QByteArray("\xD7\xCD\xC6\x9A", 4))
-        return true;
-    return (head.at(0) == 1 || head.at(0) == 2) && head.at(1) == 0 && head.at(2) == 9 &&
-           head.at(3) == 0;
+    if (head.startsWith(QByteArray("\xD7\xCD\xC6\x9A", 4)))
+        return Metafile::Windows;
+    if (head.size() >= 4 && (head.at(0) == 1 || head.at(0) == 2) && head.at(1) == 0 &&
+        head.at(2) == 9 && head.at(3) == 0)
+        return Metafile::Windows;
+    // An enhanced metafile opens with its header record (type 1) signed " EMF" at byte 40.
+    if (head.size() >= 44 && head.startsWith(QByteArray("\x01\0\0\0", 4)) &&
+        head.mid(40, 4) == " EMF")
+        return Metafile::Enhanced;
+    return Metafile::None;
 }
 
-QImage readMetafile(const QString &path, QSize *naturalSize, QString *error)
+QString executableFolder()
 {
-    const QString renderer = QStandardPaths::findExecutable(QStringLiteral("wmf2gd"));
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+}
+
+// Our EMF renderer: in the family's libexec folder (found from the program's folder, so that an
+// installation can be moved), next to the program, or where the build tree made it.
+QString enhancedMetafileRenderer()
+{
+    const QString name = QStringLiteral("kvnimagebrowser-emfrender");
+    const QString installed = QStringLiteral(KVN_INSTALL_LIBEXECDIR);
+    const QStringList candidates = {
+        QDir::cleanPath((QDir::isAbsolutePath(installed)
+                             ? installed
+                             : executableFolder() + QLatin1String("/../") + installed) +
+                        QLatin1Char('/') + name),
+        executableFolder() + QLatin1Char('/') + name,
+        QStringLiteral(KVN_EMFRENDER_BUILD_PATH),
+    };
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return QString();
+}
+
+// Draws the metafile at @p path into a PNG of at most MetafileMaxSide pixels a side, in a child
+// process, and reads that back. The child is given a link to the file, so that it opens the
+// file whatever bytes its name holds.
+QImage readMetafile(const QByteArray &path, Metafile kind, QSize *naturalSize, QString *error)
+{
+    const QString renderer = kind == Metafile::Windows
+                                 ? QStandardPaths::findExecutable(QStringLiteral("wmf2gd"))
+                                 : enhancedMetafileRenderer();
     if (renderer.isEmpty()) {
         if (error)
-            *error = QStringLiteral("no metafile renderer (wmf2gd) installed");
+            *error = kind == Metafile::Windows
+                         ? QStringLiteral("no metafile renderer (wmf2gd) installed")
+                         : QStringLiteral("no metafile renderer (kvnimagebrowser-emfrender) found");
         return {};
     }
     QTemporaryDir work;
@@ -274,16 +352,32 @@ QImage readMetafile(const QString &path, QSize *naturalSize, QString *error)
             *error = work.errorString();
         return {};
     }
+    const QString input = work.filePath(kind == Metafile::Windows ? QStringLiteral("input.wmf")
+                                                                  : QStringLiteral("input.emf"));
+    const QByteArray target =
+        path.startsWith('/') ? path : QFile::encodeName(QDir::currentPath()) + '/' + path;
+    if (::symlink(target.constData(), QFile::encodeName(input).constData()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
     const QString output = work.filePath(QStringLiteral("metafile.png"));
+    const QString maxSide = QString::number(MetafileMaxSide);
+    const QStringList arguments = kind == Metafile::Windows
+                                      ? QStringList{QStringLiteral("-t"),
+                                                    QStringLiteral("png"),
+                                                    QStringLiteral("--maxwidth=") + maxSide,
+                                                    QStringLiteral("--maxheight=") + maxSide,
+                                                    QStringLiteral("-o"),
+                                                    output,
+                                                    input}
+                                      : QStringList{maxSide, input, output};
     QProcess child;
     child.setChildProcessModifier(limitChild);
-    // The renderer reports its progress on its error channel.
+    // The renderers report their progress on the error channel.
     child.setStandardErrorFile(QProcess::nullDevice());
     child.setStandardOutputFile(QProcess::nullDevice());
-    child.start(renderer, {QStringLiteral("-t"), QStringLiteral("png"),
-                           QStringLiteral("--maxwidth=%1").arg(MetafileMaxSide),
-                           QStringLiteral("--maxheight=%1").arg(MetafileMaxSide),
-                           QStringLiteral("-o"), output, path});
+    child.start(renderer, arguments);
     if (!child.waitForStarted()) {
         if (error)
             *error = child.errorString();
@@ -320,25 +414,58 @@ QStringList ThumbnailDecoder::namePatterns()
             QStringLiteral("*.jpeg")};
 }
 
-QStringList ThumbnailDecoder::listImageFiles(const QString &folder)
+QList<ThumbnailDecoder::ImageFile> ThumbnailDecoder::listImageFiles(const QString &folder)
 {
-    QDir dir(folder);
-    dir.setNameFilters(namePatterns());
-    // Without QDir::CaseSensitive the patterns match whatever the extension's case.
-    dir.setFilter(QDir::Files);
+    // Read with readdir rather than QDir, which leaves out names that are not valid UTF-8.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return {};
+    QStringList suffixes = namePatterns();
+    for (QString &suffix : suffixes)
+        suffix.remove(0, 1); // "*.bmp" -> ".bmp"
+    QList<ImageFile> files;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray encoded(entry->d_name);
+        // Hidden files stay hidden, as in the classic file list.
+        if (encoded.startsWith('.'))
+            continue;
+        const QString name = QString::fromUtf8(encoded);
+        const bool matches = std::any_of(suffixes.cbegin(), suffixes.cend(), [&](const QString &s) {
+            return name.endsWith(s, Qt::CaseInsensitive);
+        });
+        struct stat info;
+        // Links count as what they point to; folders and devices are no image files.
+        if (!matches || ::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        files.append({name, encoded});
+    }
+    ::closedir(dir);
     // Sorted by name without regard to case, as the classic file list shows them.
-    const QStringList names = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    return names;
+    std::sort(files.begin(), files.end(), [](const ImageFile &a, const ImageFile &b) {
+        const int order = a.name.compare(b.name, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.encodedName < b.encodedName;
+    });
+    return files;
 }
 
 QImage ThumbnailDecoder::makeThumbnail(const QString &path, QString *error)
 {
+    return makeThumbnail(QFile::encodeName(path), error);
+}
+
+QImage ThumbnailDecoder::makeThumbnail(const QByteArray &path, QString *error)
+{
     ensureAllocationLimit();
+    QFile file;
+    if (!openFile(file, path, error))
+        return {};
     QSize naturalSize;
-    const QString lowerName = QFileInfo(path).fileName().toLower();
+    const QString lowerName = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)).toLower();
     const bool asIcon = nameHas(lowerName, ".ico") || nameHas(lowerName, ".cur");
-    QImage picture = isMetafile(path) ? readMetafile(path, &naturalSize, error)
-                                      : readFile(path, asIcon, &naturalSize, error);
+    const Metafile kind = metafileKind(file.peek(44));
+    QImage picture = kind != Metafile::None ? readMetafile(path, kind, &naturalSize, error)
+                                            : readFile(file, path, asIcon, &naturalSize, error);
     if (picture.isNull())
         return {};
     return renderThumbnail(picture, naturalSize);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,21 +12,36 @@ namespace imagebrowser {
  * Turns image files into thumbnails. Every call is self-contained and may run on any thread.
  * Pixel formats are decided from the content, whatever the file's extension. Qt's readers run
  * under an allocation limit, so a file declaring huge dimensions is refused at once; metafiles
- * are drawn by libwmf in a child process with time and memory limits, so a hostile metafile
- * cannot take the browser down.
+ * (libwmf for WMF, a helper program of ours on libemf2svg for EMF) are drawn in a child process
+ * with time and memory limits, so a hostile metafile cannot take the browser down. Pictures are
+ * shown the way up their EXIF orientation says.
  */
 class ThumbnailDecoder
 {
 public:
+    /** A file of a folder, by the name shown and the name the file system holds. */
+    struct ImageFile
+    {
+        /** The name as text; bytes that are not UTF-8 show as replacement characters. */
+        QString name;
+        /** The name's bytes, which open the file whatever they are. */
+        QByteArray encodedName;
+
+        friend bool operator==(const ImageFile &, const ImageFile &) = default;
+    };
+
     /** The name patterns of the files the browser lists. */
     static QStringList namePatterns();
-    /** Names (no folder) of the image files in @p folder, sorted as the file list sorts them. */
-    static QStringList listImageFiles(const QString &folder);
+    /** The image files in @p folder, sorted as the file list sorts them, names that are not
+     *  valid UTF-8 included. */
+    static QList<ImageFile> listImageFiles(const QString &folder);
 
     /**
-     * The 64 × 64 thumbnail of @p path: white, the image centred within 62 × 62 with a black
-     * frame around it. A null image when no reader can decode the file; @p error then says why.
+     * The 64 × 64 thumbnail of the file at @p path (the bytes of its name, which need not be
+     * UTF-8): white, the image centred within 62 × 62 with a black frame around it. A null image
+     * when no reader can decode the file; @p error then says why.
      */
+    static QImage makeThumbnail(const QByteArray &path, QString *error = nullptr);
     static QImage makeThumbnail(const QString &path, QString *error = nullptr);
 
     /** Draws @p picture, already at its placement size or larger, into a 64 × 64 thumbnail;

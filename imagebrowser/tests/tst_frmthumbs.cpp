@@ -16,6 +16,9 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace imagebrowser;
 using namespace Qt::StringLiterals;
 
@@ -65,6 +68,10 @@ private Q_SLOTS:
     void firstShowReopensLastPath();
     void newFolderDropsRunningFill();
     void progressStripOverStatusPanel();
+    void namesThatAreNotUtf8AreShownAndOpened();
+    void damagedEnhancedMetafileIsLeftOut();
+    void keysMoveSelectionAndKeepItInView_data();
+    void keysMoveSelectionAndKeepItInView();
     void everyTestdataFolderBrowses();
 
 private:
@@ -288,6 +295,138 @@ void TestFrmThumbs::progressStripOverStatusPanel()
              QRect(bar->x() + panel->x(), bar->y() + 1, panel->width(), bar->height() - 1));
     QCOMPARE(strip->filledWidth(), 1);
     QVERIFY(finished.wait(60000));
+}
+
+void TestFrmThumbs::namesThatAreNotUtf8AreShownAndOpened()
+{
+    QTemporaryDir dir;
+    writeImage(dir.filePath(u"plain.bmp"_s), QSize(10, 10), "bmp");
+    // "café.bmp" as Latin-1 writes it: the lone 0xE9 is not UTF-8.
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray encoded("caf\xE9.bmp");
+    QVERIFY(QFile::copy(dir.filePath(u"plain.bmp"_s), dir.filePath(u"copy"_s)));
+    QCOMPARE(::rename((folder + "copy").constData(), (folder + encoded).constData()), 0);
+
+    FrmThumbs window;
+    QList<QUrl> opened;
+    window.setOpener([&opened](const QUrl &url) { opened.append(url); });
+    window.show();
+    QVERIFY(browseAndWait(window, dir.path()));
+    QCOMPARE(window.windowTitle(), u"Image Browser : Images: 2"_s);
+    QCOMPARE(window.thumbnailCount(), 2);
+    QToolButton *button = window.thumbnail(0);
+    QCOMPARE(button->property("Tag").toString(), u"caf\uFFFD.bmp"_s);
+    QVERIFY(!button->icon().isNull());
+
+    QTest::mouseDClick(button, Qt::LeftButton);
+    const QString shown = kvn::withTrailingSeparator(dir.path()) + u"caf\uFFFD.bmp"_s;
+    QCOMPARE(window.imagen(), shown);
+    QCOMPARE(window.findChild<QLabel *>(u"sbrMain_2"_s)->text(), shown);
+    // The address keeps the name's own bytes, so the file opens.
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().toEncoded(), "file://" + (folder + encoded).toPercentEncoding("/"));
+    QVERIFY(opened.first().toEncoded().endsWith("/caf%E9.bmp"));
+
+    // QTemporaryDir cannot see the name to remove it.
+    QCOMPARE(::unlink((folder + encoded).constData()), 0);
+}
+
+void TestFrmThumbs::damagedEnhancedMetafileIsLeftOut()
+{
+    QTemporaryDir dir;
+    // An enhanced metafile's header record cut off after its signature.
+    QByteArray damaged(60, '\0');
+    damaged[0] = 1;
+    damaged[4] = 88;
+    damaged.replace(40, 4, " EMF");
+    QFile file(dir.filePath(u"a_damaged.emf"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+    file.close();
+    writeImage(dir.filePath(u"b.bmp"_s), QSize(10, 10), "bmp");
+    int expected = 1;
+    const QString sample = qEnvironmentVariable("KVN_TESTDATA") + u"/images/pillow/drawing.emf"_s;
+    if (!qEnvironmentVariableIsEmpty("KVN_TESTDATA") && QFile::exists(sample)) {
+        QVERIFY(QFile::copy(sample, dir.filePath(u"c.emf"_s)));
+        ++expected;
+    }
+
+    FrmThumbs window;
+    QVERIFY(browseAndWait(window, dir.path()));
+    QCOMPARE(window.windowTitle(), u"Image Browser : Images: %1"_s.arg(expected + 1));
+    QCOMPARE(window.thumbnailCount(), expected);
+    QCOMPARE(window.thumbnail(0)->property("Tag").toString(), u"b.bmp"_s);
+    if (expected == 2)
+        QCOMPARE(window.thumbnail(1)->property("Tag").toString(), u"c.emf"_s);
+}
+
+void TestFrmThumbs::keysMoveSelectionAndKeepItInView_data()
+{
+    // 19 images in 2 columns, 3 rows seen at a time: a sheet is 6 images.
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("right") << 0 << QList<int>{Qt::Key_Right} << 1;
+    QTest::newRow("left from a row's start goes to the row above")
+        << 2 << QList<int>{Qt::Key_Left} << 1;
+    QTest::newRow("left at the first stays") << 0 << QList<int>{Qt::Key_Left} << 0;
+    QTest::newRow("up at the top row stays") << 1 << QList<int>{Qt::Key_Up} << 1;
+    QTest::newRow("down past the sheet scrolls") << 0 << QList<int>(5, Qt::Key_Down) << 10;
+    QTest::newRow("down onto a short last row") << 17 << QList<int>{Qt::Key_Down} << 18;
+    QTest::newRow("up from the end scrolls back") << 18 << QList<int>(8, Qt::Key_Up) << 2;
+    QTest::newRow("page down") << 1 << QList<int>{Qt::Key_PageDown} << 7;
+    QTest::newRow("page down stops at the last") << 0 << QList<int>(4, Qt::Key_PageDown) << 18;
+    QTest::newRow("page up") << 18 << QList<int>{Qt::Key_PageUp} << 12;
+    QTest::newRow("page up stops at the first") << 5 << QList<int>{Qt::Key_PageUp} << 0;
+    QTest::newRow("end") << 3 << QList<int>{Qt::Key_End} << 18;
+    QTest::newRow("home") << 15 << QList<int>{Qt::Key_Home} << 0;
+}
+
+void TestFrmThumbs::keysMoveSelectionAndKeepItInView()
+{
+    QFETCH(int, start);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, selected);
+    QTemporaryDir dir;
+    for (int i = 0; i < 19; ++i)
+        writeImage(dir.filePath(u"k%1.bmp"_s.arg(i, 2, 10, QLatin1Char('0'))), QSize(12, 12),
+                   "bmp");
+    FrmThumbs window;
+    auto *frame = window.findChild<QWidget *>(u"picFrame"_s);
+    auto *bar = window.findChild<QScrollBar *>(u"vsbSlide"_s);
+    window.show();
+    QVERIFY(browseAndWait(window, dir.path()));
+    window.resize(window.width() - frame->width() + 2 * 80 + bar->width() + 30, 378);
+    QVERIFY(frame->height() >= 3 * 96 && frame->height() < 4 * 96);
+    const QString folder = kvn::withTrailingSeparator(dir.path());
+
+    auto inView = [&](int index) {
+        const QToolButton *button = window.thumbnail(index);
+        const int top = button->y() - bar->value();
+        return top >= 0 && top + button->height() <= frame->height();
+    };
+    // A click gives the thumbnail the focus; the keys go on from there.
+    if (start > 0) {
+        QTest::keyClick(window.thumbnail(0), Qt::Key_End);
+        QVERIFY(inView(18));
+    }
+    QTest::mouseClick(window.thumbnail(start), Qt::LeftButton);
+    QCOMPARE(window.focusWidget(), window.thumbnail(start));
+    QCOMPARE(window.selectedIndex(), start);
+    for (const int key : std::as_const(keys)) {
+        QTest::keyClick(window.focusWidget(), Qt::Key(key));
+        QVERIFY(inView(window.selectedIndex()));
+    }
+    QCOMPARE(window.selectedIndex(), selected);
+    QVERIFY(window.thumbnail(selected)->isChecked());
+    QCOMPARE(window.focusWidget(), window.thumbnail(selected));
+    QCOMPARE(window.imagen(), folder + u"k%1.bmp"_s.arg(selected, 2, 10, QLatin1Char('0')));
+
+    // Resizing the window keeps the selection in view too.
+    window.resize(window.width(), 500);
+    QVERIFY(inView(selected));
+    window.resize(window.width(), 378);
+    QVERIFY(inView(selected));
 }
 
 void TestFrmThumbs::everyTestdataFolderBrowses()
