@@ -8,10 +8,98 @@
 #include "kvnutility.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvn {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLanguages, "kvn.editor.languages")
+
+// A definition is a few kilobytes; anything much larger is no definition.
+constexpr qint64 MaxDefinitionSize = 4 * 1024 * 1024;
+
+// Reads a definition file. Only a regular file is read (a link to a device or a pipe would
+// never end), and only when it is of a definition's size. @return false with @p why set.
+bool readDefinition(const QString &path, QByteArray *bytes, QString *why)
+{
+    // Non-blocking, so that opening a pipe does not wait for a writer.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *why = qt_error_string(errno);
+        return false;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *why = QStringLiteral("not a regular file");
+        return false;
+    }
+    QFile file;
+    if (info.st_size > MaxDefinitionSize ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (!file.isOpen())
+            ::close(fd);
+        *why = QStringLiteral("larger than %1 MB").arg(MaxDefinitionSize / (1024 * 1024));
+        return false;
+    }
+    *bytes = file.read(MaxDefinitionSize + 1);
+    if (bytes->size() > MaxDefinitionSize) { // it grew while being read
+        *why = QStringLiteral("larger than %1 MB").arg(MaxDefinitionSize / (1024 * 1024));
+        return false;
+    }
+    return true;
+}
+
+// The line (from 1) that sets @p key in @p section, found as the profile rules find it: the
+// first section of that name, its first line with that key. The section's own line when the
+// key is missing; 0 when the section is.
+int lineOf(const QByteArray &content, const QString &section, const QString &key)
+{
+    const QList<QByteArray> lines = content.split('\n');
+    int sectionLine = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
+        if (i == 0 && line.startsWith("\xEF\xBB\xBF"))
+            line.remove(0, 3);
+        line = line.trimmed();
+        if (line.startsWith('[')) {
+            if (sectionLine)
+                break;
+            const qsizetype close = line.indexOf(']');
+            const QString name =
+                QString::fromUtf8(close < 0 ? line.mid(1) : line.mid(1, close - 1));
+            if (name.trimmed().compare(section, Qt::CaseInsensitive) == 0)
+                sectionLine = i + 1;
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (sectionLine && eq > 0 && !line.startsWith(';') &&
+            QString::fromUtf8(line.left(eq)).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return i + 1;
+    }
+    return sectionLine;
+}
+
+// Logs each problem once per process: the set is loaded again by every window that opens.
+void logOnce(const QString &problem)
+{
+    static QMutex mutex;
+    static QSet<QString> logged;
+    QMutexLocker lock(&mutex);
+    if (!logged.contains(problem)) {
+        logged.insert(problem);
+        qCWarning(lcLanguages, "language definition skipped: %s", qUtf8Printable(problem));
+    }
+}
 
 // The single value of a section: its "ele" key.
 QString single(const ProfileDocument &file, const char *section)
@@ -152,6 +240,7 @@ bool LanguageSet::Load()
 bool LanguageSet::Load(const QString &folder)
 {
     m_error.clear();
+    m_problems.clear();
     m_entries.clear();
     LanguageRegistry::prepare();
     if (folder.isEmpty())
@@ -162,10 +251,20 @@ bool LanguageSet::Load(const QString &folder)
     for (const QString &fileName : files) {
         if (!fileName.endsWith(QLatin1String("def"), Qt::CaseSensitive))
             continue;
-        QFile file(dir.filePath(fileName));
-        if (!file.open(QIODevice::ReadOnly))
-            continue; // unreadable files are passed over like any other non-definition
-        const ProfileDocument definitionFile(file.readAll());
+        // A file that cannot be used is skipped and reported; the others load as usual.
+        const auto skip = [this, &dir, &fileName](int line, const QString &why) {
+            const QString where =
+                line > 0 ? QStringLiteral("%1, line %2").arg(fileName).arg(line) : fileName;
+            m_problems.append(where + QStringLiteral(": ") + why);
+            logOnce(QDir::toNativeSeparators(dir.filePath(where)) + QStringLiteral(": ") + why);
+        };
+        QByteArray content;
+        QString why;
+        if (!readDefinition(dir.filePath(fileName), &content, &why)) {
+            skip(0, why);
+            continue;
+        }
+        const ProfileDocument definitionFile(content);
 
         Entry entry;
         entry.Name = single(definitionFile, "Name");
@@ -180,9 +279,10 @@ bool LanguageSet::Load(const QString &folder)
         bool ok = false;
         def.CaseSensitive = toBoolean(single(definitionFile, "CaseSensitive"), &ok);
         if (!ok) {
-            m_error = QStringLiteral("%1: CaseSensitive \"%2\" is neither True, False nor a number")
-                          .arg(fileName, single(definitionFile, "CaseSensitive"));
-            return false;
+            skip(lineOf(content, QStringLiteral("CaseSensitive"), QStringLiteral("ele")),
+                 QStringLiteral("CaseSensitive \"%1\" is neither True, False nor a number")
+                     .arg(single(definitionFile, "CaseSensitive")));
+            continue;
         }
         def.EscapeChar = single(definitionFile, "EscapeChar");
         def.Keywords = joined(definitionFile, "Keywords");
@@ -195,9 +295,10 @@ bool LanguageSet::Load(const QString &folder)
         def.StringDelims = joined(definitionFile, "StringDelims");
         def.Style = int(toNumber(single(definitionFile, "Style"), &ok));
         if (!ok) {
-            m_error = QStringLiteral("%1: Style \"%2\" is not a number")
-                          .arg(fileName, single(definitionFile, "Style"));
-            return false;
+            skip(lineOf(content, QStringLiteral("Style"), QStringLiteral("ele")),
+                 QStringLiteral("Style \"%1\" is not a number")
+                     .arg(single(definitionFile, "Style")));
+            continue;
         }
         def.TagAttributeNames = joined(definitionFile, "TagAttributeNames");
         def.TagElementNames = joined(definitionFile, "TagElementNames");
@@ -209,7 +310,13 @@ bool LanguageSet::Load(const QString &folder)
             entry.Colours.append(definitionFile.value(QStringLiteral("colors"), key));
         m_entries.append(entry);
     }
-    return true;
+    m_error = m_problems.join(QLatin1Char('\n'));
+    return m_problems.isEmpty();
+}
+
+QStringList LanguageSet::problems() const
+{
+    return m_problems;
 }
 
 QString LanguageSet::extensionFor(const QString &fileName) const

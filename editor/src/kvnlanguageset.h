@@ -39,8 +39,9 @@ public:
      *  without one. By default the family's settings folder of this library. */
     void setSettingsFolder(const QString &folder);
 
-    /** Reads the languages folder and rebuilds the set. @return false when a definition is
-     *  malformed: loading stops at that file; the languages before it stay. */
+    /** Reads the languages folder and rebuilds the set. A definition that is malformed, is no
+     *  regular file or is larger than a few megabytes is skipped, logged once per process and
+     *  listed in problems(); every other one loads. @return false when one was skipped. */
     bool Load();
     /** The explorer's form: the folder is the argument. */
     bool Load(const QString &folder);
@@ -48,6 +49,9 @@ public:
      *  number: what was applied before stays. An extension no language lists changes nothing. */
     bool SetLang(const QString &fileName, CodeEditor *editor);
     QString errorString() const;
+    /** The definitions the last Load() skipped, one line each: the file name, the line of the
+     *  fault where there is one, and what is wrong. */
+    QStringList problems() const;
 
     int count() const { return int(m_entries.size()); }
     /** Entry @p n, from 1. */
@@ -63,6 +67,7 @@ private:
     QString m_languagePath;
     QString m_settingsFolder;
     QString m_error;
+    QStringList m_problems;
     QList<Entry> m_entries;
 };
 

@@ -3,8 +3,11 @@
 #include "kvnlanguageset.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using kvn::CodeEditor;
 using kvn::LanguageSet;
@@ -42,8 +45,9 @@ private Q_SLOTS:
     void extension();
     void setLangApplies();
     void unknownExtensionChangesNothing();
-    void malformedDefinitionStopsLoading_data();
-    void malformedDefinitionStopsLoading();
+    void malformedDefinitionIsSkipped_data();
+    void malformedDefinitionIsSkipped();
+    void oddFilesSkippedUnread();
     void badColourStopsSetLang();
 
 private:
@@ -194,35 +198,79 @@ void tst_LanguageSet::unknownExtensionChangesNothing()
     QCOMPARE(editor.TabSize(), 7);
 }
 
-void tst_LanguageSet::malformedDefinitionStopsLoading_data()
+void tst_LanguageSet::malformedDefinitionIsSkipped_data()
 {
     QTest::addColumn<QByteArray>("caseSensitive");
     QTest::addColumn<QByteArray>("style");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("problem");
     QTest::newRow("CaseSensitive not boolean")
-        << QByteArray("maybe") << QByteArray("0") << "CaseSensitive \"maybe\"";
-    QTest::newRow("CaseSensitive missing") << QByteArray("") << QByteArray("0") << "CaseSensitive";
-    QTest::newRow("Style not a number") << QByteArray("1") << QByteArray("tag") << "Style \"tag\"";
+        << QByteArray("maybe") << QByteArray("0")
+        << "c.def, line 6: CaseSensitive \"maybe\" is neither True, False nor a number";
+    QTest::newRow("CaseSensitive empty")
+        << QByteArray("") << QByteArray("0")
+        << "c.def, line 6: CaseSensitive \"\" is neither True, False nor a number";
+    QTest::newRow("Style not a number")
+        << QByteArray("1") << QByteArray("tag") << "c.def, line 8: Style \"tag\" is not a number";
 }
 
-void tst_LanguageSet::malformedDefinitionStopsLoading()
+void tst_LanguageSet::malformedDefinitionIsSkipped()
 {
     QFETCH(QByteArray, caseSensitive);
     QFETCH(QByteArray, style);
-    QFETCH(QString, message);
+    QFETCH(QString, problem);
     write(QStringLiteral("c.def"),
           definition("Gamma", "ele=gam", caseSensitive.constData(), style.constData()));
     write(QStringLiteral("d.def"), definition("Delta", "ele=del"));
     LanguageSet set;
     set.setLanguagePath(m_languages);
+    // Logged once with the file's path, however often the folder is loaded.
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("language definition skipped: ") +
+                                                  m_languages + problem));
     QVERIFY(!set.Load());
-    QVERIFY2(set.errorString().contains(message), qPrintable(set.errorString()));
-    QVERIFY(set.errorString().startsWith(QLatin1String("c.def")));
-    QCOMPARE(set.count(), 2); // Alpha and Beta stay usable
+    QCOMPARE(set.problems(), QStringList{problem});
+    QCOMPARE(set.errorString(), problem);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QVERIFY(!set.Load());
+    QCOMPARE(set.problems(), QStringList{problem});
+
+    // The files on either side of it load: Alpha, Beta, Delta and Mine.
+    QCOMPARE(set.count(), 4);
+    QCOMPARE(set.entry(3).Name, QStringLiteral("Delta"));
+    QVERIFY(kvn::LanguageRegistry::definition(QStringLiteral("Delta")));
+    QVERIFY(!kvn::LanguageRegistry::definition(QStringLiteral("Gamma")));
     CodeEditor editor;
+    QVERIFY(set.SetLang(QStringLiteral("a.del"), &editor));
+    QCOMPARE(editor.Language(), QStringLiteral("Delta"));
     QVERIFY(set.SetLang(QStringLiteral("a.js"), &editor));
     QCOMPARE(editor.Language(), QStringLiteral("Alpha"));
-    QVERIFY(!kvn::LanguageRegistry::definition(QStringLiteral("Delta")));
+}
+
+void tst_LanguageSet::oddFilesSkippedUnread()
+{
+    // A link to an endless device, a link to a pipe with no writer, and a file far larger than
+    // a definition: none is read, the definitions around them load.
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_languages + QStringLiteral("zero.def")));
+    const QString fifo = m_dir->filePath(QStringLiteral("pipe"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(fifo, m_languages + QStringLiteral("pipe.def")));
+    QByteArray big = definition("Big", "ele=big");
+    while (big.size() <= 4 * 1024 * 1024)
+        big += "; padding to make the file larger than any definition\r\n";
+    write(QStringLiteral("big.def"), big);
+
+    LanguageSet set;
+    set.setLanguagePath(m_languages);
+    for (const char *file : {"big.def: larger than 4 MB", "pipe.def: not a regular file",
+                             "zero.def: not a regular file"})
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("language definition skipped: ") +
+                                        m_languages + QLatin1String(file)));
+    QVERIFY(!set.Load());
+    QCOMPARE(set.problems(), QStringList({QStringLiteral("big.def: larger than 4 MB"),
+                                          QStringLiteral("pipe.def: not a regular file"),
+                                          QStringLiteral("zero.def: not a regular file")}));
+    QCOMPARE(set.count(), 3); // a.def, b.def, mydef
+    QVERIFY(!kvn::LanguageRegistry::definition(QStringLiteral("Big")));
 }
 
 void tst_LanguageSet::badColourStopsSetLang()
