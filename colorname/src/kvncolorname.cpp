@@ -5,6 +5,7 @@
 #include "scrollrange.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QList>
@@ -20,14 +21,15 @@ namespace colorname {
 
 namespace {
 
-// The form was laid out in twips; at 15 twips per pixel these are its pixel positions.
+// The form was laid out in twips; at 15 twips per pixel these are its pixel positions. They are
+// the least the layout takes: a font whose texts need more room widens the columns.
 constexpr QSize designSize(237, 364);
-constexpr int headHeight = 26;
-constexpr QSize viewportSize(236, 334);
+constexpr int designHeadHeight = 26;
+constexpr QSize designViewportSize(236, 334);
 constexpr QPoint nameOrigin(5, 1);
-constexpr QPoint hexOrigin(85, 1);
-constexpr QPoint swatchOrigin(159, 1);
-constexpr QSize swatchSize(58, 13);
+constexpr int designHexLeft = 85;
+constexpr int designSwatchLeft = 159;
+constexpr QSize designSwatchSize(58, 13);
 constexpr int headTextTop = 6;
 
 // The swatch carries its row's tag, from which a click is answered.
@@ -38,8 +40,15 @@ QLabel *makeLabel(const QString &text, const QString &name, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    label->adjustSize();
     return label;
+}
+
+int widestLabel(const QList<QLabel *> &labels)
+{
+    int widest = 0;
+    for (const QLabel *label : labels)
+        widest = std::max(widest, label->sizeHint().width());
+    return widest;
 }
 
 } // namespace
@@ -54,12 +63,15 @@ public:
     QString blueValue;
 
     QWidget *picHead = nullptr;
+    QList<QLabel *> headings; // over the name, notation and swatch columns
+    QFrame *headLine = nullptr;
     QWidget *picScroll = nullptr;
     QWidget *picBk = nullptr;
     QScrollBar *vsPreview = nullptr;
     QList<QLabel *> lblColorName;
     QList<QLabel *> lblColorHex;
-    QList<QWidget *> picColor;
+    QList<QFrame *> picColor;
+    QSize size = designSize;
 
     /** The row that @p object belongs to, or -1. */
     int rowOf(QObject *object) const
@@ -68,97 +80,132 @@ public:
             const qsizetype name = lblColorName.indexOf(label);
             return int(name >= 0 ? name : lblColorHex.indexOf(label));
         }
-        return int(picColor.indexOf(qobject_cast<QWidget *>(object)));
+        return int(picColor.indexOf(qobject_cast<QFrame *>(object)));
     }
+
+    void layOut(QWidget *control);
 };
+
+// Columns from the texts as the current font draws them, so that no name runs into its
+// notation or is cut, whatever the font and its size.
+void kvnColorNamePrivate::layOut(QWidget *control)
+{
+    QFont headFont = control->font();
+    headFont.setBold(true);
+    for (QLabel *heading : std::as_const(headings)) {
+        heading->setFont(headFont);
+        heading->adjustSize();
+    }
+    for (QLabel *label : std::as_const(lblColorName))
+        label->adjustSize();
+    for (QLabel *label : std::as_const(lblColorHex))
+        label->adjustSize();
+
+    const QFontMetrics metrics(control->font());
+    const int gap = 2 * metrics.averageCharWidth();
+    const int nameWidth = std::max(widestLabel(lblColorName), headings.at(0)->width());
+    const int hexLeft = std::max(designHexLeft, nameOrigin.x() + nameWidth + gap);
+    const int hexWidth = std::max(widestLabel(lblColorHex), headings.at(1)->width());
+    const int swatchLeft = std::max(designSwatchLeft, hexLeft + hexWidth + gap);
+    const int textHeight = std::max(lblColorName.at(0)->height(), lblColorHex.at(0)->height());
+    const QSize swatchSize(std::max(designSwatchSize.width(), headings.at(2)->width()),
+                           std::max(designSwatchSize.height(), textHeight - 2));
+    const int pitch = std::max(textHeight, swatchSize.height());
+
+    const int barWidth = vsPreview->width();
+    const int viewportWidth =
+        std::max(designViewportSize.width(), swatchLeft + swatchSize.width() + 2 + barWidth);
+    const int headHeight =
+        std::max(designHeadHeight, headTextTop + headings.at(0)->height() + headTextTop);
+    const QSize viewportSize(viewportWidth, designViewportSize.height());
+    size = QSize(viewportWidth + designSize.width() - designViewportSize.width(),
+                 headHeight + viewportSize.height() + designSize.height() - designHeadHeight -
+                     designViewportSize.height());
+
+    picHead->setGeometry(0, 0, size.width(), headHeight);
+    const int lefts[] = {nameOrigin.x(), hexLeft, swatchLeft};
+    for (qsizetype i = 0; i < headings.size(); ++i)
+        headings.at(i)->move(lefts[i], headTextTop);
+    headLine->setGeometry(0, headHeight - 2, size.width(), 1);
+
+    // One pitch for all three columns, so that a font taller than the swatch cannot pull the
+    // names and notations away from their swatches row by row.
+    int top = nameOrigin.y();
+    for (qsizetype i = 0; i < picColor.size(); ++i) {
+        lblColorName.at(i)->move(nameOrigin.x(), top);
+        lblColorHex.at(i)->move(hexLeft, top);
+        picColor.at(i)->setGeometry(QRect(QPoint(swatchLeft, top), swatchSize));
+        top += pitch;
+    }
+    picScroll->setGeometry(QRect(QPoint(0, headHeight), viewportSize));
+    picBk->setGeometry(0, -vsPreview->value(), viewportSize.width(),
+                       std::max(top, viewportSize.height()));
+    vsPreview->setGeometry(viewportSize.width() - barWidth, 0, barWidth, viewportSize.height() - 1);
+    const ScrollRange range = scrollRange(viewportSize.height(), top);
+    vsPreview->setRange(0, range.maximum);
+    vsPreview->setPageStep(range.largeChange);
+    vsPreview->setSingleStep(range.smallChange);
+}
 
 kvnColorName::kvnColorName(QWidget *parent) : QWidget(parent), d(new kvnColorNamePrivate)
 {
     setObjectName(u"kvnColorName"_s);
-    resize(designSize);
-    // The columns were laid out for this font; a wider one would run the names into the
-    // notations.
     QFont designFont(u"Sans Serif"_s);
     designFont.setPointSizeF(8.25);
     setFont(designFont);
 
     d->picHead = new QWidget(this);
     d->picHead->setObjectName(u"picHead"_s);
-    d->picHead->setGeometry(0, 0, designSize.width(), headHeight);
     d->picHead->setBackgroundRole(QPalette::Window);
     d->picHead->setAutoFillBackground(true);
-    QFont headFont = font();
-    headFont.setBold(true);
-    const struct
-    {
-        QString text;
-        int left;
-    } headings[] = {{u"Color Name"_s, nameOrigin.x()},
-                    {u"Color HEX"_s, hexOrigin.x()},
-                    {u"Web Color"_s, swatchOrigin.x()}};
-    for (const auto &heading : headings) {
-        auto *label = new QLabel(heading.text, d->picHead);
-        label->setFont(headFont);
-        label->adjustSize();
-        label->move(heading.left, headTextTop);
-    }
-    auto *line = new QFrame(d->picHead);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setGeometry(0, headHeight - 2, designSize.width(), 1);
+    for (const QString &text : {u"Color Name"_s, u"Color HEX"_s, u"Web Color"_s})
+        d->headings.append(new QLabel(text, d->picHead));
+    d->headLine = new QFrame(d->picHead);
+    d->headLine->setFrameShape(QFrame::HLine);
+    d->headLine->setFrameShadow(QFrame::Plain);
 
     d->picScroll = new QWidget(this);
     d->picScroll->setObjectName(u"picScroll"_s);
-    d->picScroll->setGeometry(QRect(QPoint(0, headHeight), viewportSize));
 
     d->picBk = new QWidget(d->picScroll);
     d->picBk->setObjectName(u"picBk"_s);
 
-    // One pitch for all three columns, so that a font taller than the swatch cannot pull the
-    // names and notations away from their swatches row by row.
     const QStringList entries = colorTableEntries();
-    int top = nameOrigin.y();
     for (int i = 0; i < entries.size(); ++i) {
         const WebColor color = parseColorEntry(entries.at(i));
-        const QString tag = rowTag(color);
         const QString index = QString::number(i);
         QLabel *name = makeLabel(color.name, u"lblColorName_"_s + index, d->picBk);
         QLabel *hex =
             makeLabel(webNotation(color.red.toInt(), color.green.toInt(), color.blue.toInt()),
                       u"lblColorHex_"_s + index, d->picBk);
-        auto *swatch = new QWidget(d->picBk);
+        // Every swatch has a thin outline in the text colour, so that White and the palest
+        // colours still show as swatches on a white background.
+        auto *swatch = new QFrame(d->picBk);
         swatch->setObjectName(u"picColor_"_s + index);
-        swatch->resize(swatchSize);
+        swatch->setFrameStyle(QFrame::Box | QFrame::Plain);
+        swatch->setLineWidth(1);
         QPalette palette = swatch->palette();
         palette.setColor(QPalette::Window,
                          QColor(color.red.toInt(), color.green.toInt(), color.blue.toInt()));
         swatch->setPalette(palette);
         swatch->setAutoFillBackground(true);
-        swatch->setProperty(tagProperty, tag);
-
-        name->move(nameOrigin.x(), top);
-        hex->move(hexOrigin.x(), top);
-        swatch->move(swatchOrigin.x(), top);
-        for (QWidget *part : {static_cast<QWidget *>(name), static_cast<QWidget *>(hex), swatch})
+        swatch->setProperty(tagProperty, rowTag(color));
+        for (QWidget *part : {static_cast<QWidget *>(name), static_cast<QWidget *>(hex),
+                              static_cast<QWidget *>(swatch)})
             part->installEventFilter(this);
         d->lblColorName.append(name);
         d->lblColorHex.append(hex);
         d->picColor.append(swatch);
-        top += std::max({name->height(), hex->height(), swatch->height()});
     }
-    d->picBk->setGeometry(0, 0, viewportSize.width(), std::max(top, viewportSize.height()));
 
     d->vsPreview = new QScrollBar(Qt::Vertical, d->picScroll);
     d->vsPreview->setObjectName(u"vsPreview"_s);
-    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    d->vsPreview->setGeometry(viewportSize.width() - barWidth, 0, barWidth,
-                              viewportSize.height() - 1);
-    const ScrollRange range = scrollRange(viewportSize.height(), top);
-    d->vsPreview->setRange(0, range.maximum);
-    d->vsPreview->setPageStep(range.largeChange);
-    d->vsPreview->setSingleStep(range.smallChange);
+    d->vsPreview->resize(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this),
+                         d->vsPreview->height());
     connect(d->vsPreview, &QScrollBar::valueChanged, this,
             [this](int value) { d->picBk->move(d->picBk->x(), -value); });
+    d->layOut(this);
+    resize(d->size);
 }
 
 kvnColorName::~kvnColorName() = default;
@@ -215,7 +262,17 @@ void kvnColorName::setBlueValue(const QString &value)
 
 QSize kvnColorName::sizeHint() const
 {
-    return designSize;
+    return d->size;
+}
+
+void kvnColorName::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange && d->vsPreview) {
+        d->layOut(this);
+        updateGeometry();
+        resize(d->size);
+    }
+    QWidget::changeEvent(event);
 }
 
 bool kvnColorName::eventFilter(QObject *watched, QEvent *event)

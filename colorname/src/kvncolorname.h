@@ -49,6 +49,7 @@ Q_SIGNALS:
                      const QString &GreenValue, const QString &BlueValue);
 
 protected:
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

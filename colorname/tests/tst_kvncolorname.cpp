@@ -1,7 +1,10 @@
 #include "colortable.h"
 #include "kvncolorname.h"
 
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +13,50 @@
 
 using namespace Qt::StringLiterals;
 using colorname::kvnColorName;
+
+namespace {
+
+// The horizontal extent of everything not white in @p rows of @p image; empty when blank.
+struct Ink
+{
+    int left = -1;
+    int right = -1;
+    bool isEmpty() const { return left < 0; }
+    int width() const { return right - left + 1; }
+};
+
+Ink inkIn(const QImage &image, int top, int bottom)
+{
+    Ink ink;
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == qRgb(255, 255, 255))
+                continue;
+            ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+        }
+    }
+    return ink;
+}
+
+// The list sheet as drawn on white at @p scale device pixels per pixel, only the parts named
+// by @p shown (a prefix of their object names) visible.
+QImage renderSheet(QWidget *sheet, const QString &shown, qreal scale)
+{
+    const QList<QWidget *> parts = sheet->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *part : parts)
+        part->setVisible(part->objectName().startsWith(shown));
+    QImage image(sheet->size() * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    sheet->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (QWidget *part : parts)
+        part->show();
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+} // namespace
 
 class TestKvnColorName : public QObject
 {
@@ -21,6 +68,9 @@ private Q_SLOTS:
     void clickSelectsRow();
     void clientWriteChangesNothingElse();
     void scrollBarReachesLastRow();
+    void namesClearOfTheNotations_data();
+    void namesClearOfTheNotations();
+    void whiteSwatchShowsOnWhite();
 
 private:
     static QWidget *part(const kvnColorName &control, const QString &name)
@@ -153,6 +203,79 @@ void TestKvnColorName::scrollBarReachesLastRow()
     bar->setValue(bar->maximum());
     QCOMPARE(sheet->y(), -bar->maximum());
     QVERIFY2(sheet->y() + rowsBottom <= viewport->height(), "the last row cannot be reached");
+}
+
+void TestKvnColorName::namesClearOfTheNotations_data()
+{
+    QTest::addColumn<qreal>("pointSize");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("design font") << 8.25 << 1.0;
+    QTest::newRow("design font, twice the pixel density") << 8.25 << 2.0;
+    QTest::newRow("14 points") << 14.0 << 1.0;
+    QTest::newRow("14 points, one and a half the pixel density") << 14.0 << 1.5;
+}
+
+void TestKvnColorName::namesClearOfTheNotations()
+{
+    QFETCH(qreal, pointSize);
+    QFETCH(qreal, scale);
+    kvnColorName control;
+    QFont font = control.font();
+    font.setPointSizeF(pointSize);
+    control.setFont(font);
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    QWidget *sheet = part(control, u"picBk"_s);
+    const QImage names = renderSheet(sheet, u"lblColorName_"_s, scale);
+    const QImage notations = renderSheet(sheet, u"lblColorHex_"_s, scale);
+
+    const QRect scrollBar = part(control, u"vsPreview"_s)->geometry();
+    for (int i = 0; i < 90; ++i) {
+        auto *name = control.findChild<QLabel *>(u"lblColorName_%1"_s.arg(i));
+        const int top = qRound(name->y() * scale);
+        const int bottom = qRound((name->y() + name->height()) * scale);
+        const Ink nameInk = inkIn(names, top, bottom);
+        const Ink hexInk = inkIn(notations, top, bottom);
+        QWidget *swatch = part(control, u"picColor_%1"_s.arg(i));
+        const QString row = name->text();
+        QVERIFY2(!nameInk.isEmpty() && !hexInk.isEmpty(), qPrintable(row));
+        QVERIFY2(nameInk.right < hexInk.left, qPrintable(row + u" runs into its notation"_s));
+        QVERIFY2(hexInk.right < swatch->x() * scale,
+                 qPrintable(row + u": the notation reaches the swatch"_s));
+
+        // Drawn alone on a wide page, the name is as wide as in the list: nothing of it is cut.
+        QImage alone(qRound(sheet->width() * scale) * 2, bottom - top, QImage::Format_RGB32);
+        alone.setDevicePixelRatio(scale);
+        alone.fill(Qt::white);
+        QPainter painter(&alone);
+        painter.setFont(name->font());
+        painter.setPen(name->palette().color(QPalette::WindowText));
+        painter.drawText(QRect(QPoint(0, 0), QSize(alone.width(), name->height())),
+                         Qt::AlignLeft | Qt::AlignVCenter, row);
+        painter.end();
+        alone.setDevicePixelRatio(1);
+        QVERIFY2(qAbs(inkIn(alone, 0, alone.height()).width() - nameInk.width()) <= 1,
+                 qPrintable(row + u" is cut"_s));
+
+        // The swatch lies clear of the scroll bar over the list's right edge.
+        QVERIFY2(swatch->geometry().right() < scrollBar.left(), qPrintable(row));
+    }
+}
+
+void TestKvnColorName::whiteSwatchShowsOnWhite()
+{
+    kvnColorName control;
+    auto *white = qobject_cast<QFrame *>(part(control, u"picColor_1"_s));
+    QVERIFY(white);
+    QCOMPARE(white->palette().color(QPalette::Window), QColor(Qt::white));
+    QImage image(white->size() + QSize(4, 4), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    white->render(&image, QPoint(2, 2));
+    const Ink ink = inkIn(image, 0, image.height());
+    // Its outline marks the swatch's full width; inside it the swatch stays white.
+    QCOMPARE(ink.left, 2);
+    QCOMPARE(ink.width(), white->width());
+    QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), qRgb(255, 255, 255));
 }
 
 QTEST_MAIN(TestKvnColorName)
