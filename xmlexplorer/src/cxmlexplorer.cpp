@@ -21,7 +21,7 @@ void cXmlExplorer::setFileName(const QString &fileName)
 
 void cXmlExplorer::StartExplorer()
 {
-    // A malformed definition keeps the languages read before it; the window opens regardless.
+    // Definitions that cannot be used are skipped and logged; the window notes them.
     languages().Load(m_langPath);
     FrmViewTree window(&languages());
     window.loadFile(m_fileName);

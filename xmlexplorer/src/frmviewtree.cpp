@@ -103,6 +103,7 @@ public:
     kvn::LanguageSet *languages = nullptr;
     QLabel *lblFile = nullptr;
     QLabel *lblMessage = nullptr;
+    QLabel *lblLanguages = nullptr;
     QTabBar *tabMain = nullptr;
     QStackedWidget *views = nullptr;
     QTreeView *treeView = nullptr;
@@ -291,7 +292,13 @@ FrmViewTree::FrmViewTree(kvn::LanguageSet *languages, QWidget *parent)
     layout->addWidget(d->lblMessage);
     layout->addWidget(d->tabMain);
     layout->addWidget(d->views, 1);
+    // Definitions the language set skipped, said where the window's state is, never in a box.
+    d->lblLanguages = new QLabel(this);
+    d->lblLanguages->setObjectName(QStringLiteral("lblLanguages"));
+    d->lblLanguages->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    d->lblLanguages->hide();
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(d->lblLanguages, 1);
     buttons->addStretch(1);
     buttons->addWidget(cmdExit);
     layout->addLayout(buttons);
@@ -319,8 +326,15 @@ void FrmViewTree::loadFile(const QString &name)
     } else {
         d->lblFile->setText(tr("%1 cannot be read: %2").arg(fileName, error));
     }
-    if (d->languages)
+    if (d->languages) {
         d->languages->SetLang(fileName, d->txtCode);
+        const QStringList skipped = d->languages->problems();
+        d->lblLanguages->setVisible(!skipped.isEmpty());
+        d->lblLanguages->setText(
+            skipped.isEmpty()
+                ? QString()
+                : tr("Language definitions skipped: %1").arg(skipped.join(QStringLiteral("; "))));
+    }
     d->caretLineRoutine();
     kvn::suspendDrawing(this, false);
 }

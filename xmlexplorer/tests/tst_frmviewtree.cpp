@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -131,6 +132,7 @@ private Q_SLOTS:
     void foldersSwapImages();
     void closesOnlyThroughExit();
     void parseMessageShownUntilNextParse();
+    void skippedLanguagesNoted();
     void exitAsksToSaveEditedSource_data();
     void exitAsksToSaveEditedSource();
     void keysInSourceView_data();
@@ -439,6 +441,34 @@ void TestFrmViewTree::parseMessageShownUntilNextParse()
     s.window.openFileCommand();
     QVERIFY(message->isHidden());
     QCOMPARE(items(s.tree), QStringList{u"k0 g"_s});
+}
+
+void TestFrmViewTree::skippedLanguagesNoted()
+{
+    // A malformed definition sorted before xml.def: XML still colours the source.
+    QTemporaryDir dir;
+    QVERIFY(
+        QFile::copy(QStringLiteral(KVN_SAMPLE_LANGUAGES "/xml.def"), dir.filePath(u"xml.def"_s)));
+    Session::write(dir.filePath(u"broken.def"_s),
+                   "[Name]\r\nele=Broken\r\n[CaseSensitive]\r\nele=perhaps\r\n"_ba);
+    kvn::LanguageSet languages(kvn::LanguageSet::Variant::XmlExplorer);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"broken.def, line 4"_s));
+    QVERIFY(!languages.Load(dir.path() + u'/'));
+
+    FrmViewTree window(&languages);
+    Session::write(dir.filePath(u"a.xml"_s), "<a/>"_ba);
+    window.loadFile(dir.filePath(u"a.xml"_s));
+    window.show();
+    QCOMPARE(window.findChild<kvn::CodeEditor *>(u"txtCode"_s)->Language(), u"XML"_s);
+    auto *note = window.findChild<QLabel *>(u"lblLanguages"_s);
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->text(), u"Language definitions skipped: broken.def, line 4: CaseSensitive "
+                           "\"perhaps\" is neither True, False nor a number"_s);
+    QVERIFY(promptLog().isEmpty());
+
+    // Without a problem there is no note.
+    Session s;
+    QVERIFY(s.window.findChild<QLabel *>(u"lblLanguages"_s)->isHidden());
 }
 
 void TestFrmViewTree::exitAsksToSaveEditedSource_data()
