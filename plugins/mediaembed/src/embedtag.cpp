@@ -2,6 +2,8 @@
 
 #include "filetypes.h"
 
+#include "attributetext.h"
+
 #include "kvntextbuffer.h"
 
 using namespace Qt::StringLiterals;
@@ -21,11 +23,11 @@ void writeEmbedTag(const EmbedTagOptions &options, kvn::TextBuffer &out)
         out.Append(u"<EMBED TYPE="_s);
         out.Append(u'"' + mimeType + u'"' + crlf);
     }
-    out.Append(u"SRC=\""_s + options.url + u'"' + crlf);
+    out.Append(u"SRC=\""_s + plugin::attributeText(options.url) + u'"' + crlf);
     if (options.width)
-        out.Append(u"Width=\""_s + *options.width + u"\" "_s + crlf);
+        out.Append(u"Width=\""_s + plugin::attributeText(*options.width) + u"\" "_s + crlf);
     if (options.height)
-        out.Append(u"Height=\""_s + *options.height + u"\" "_s + crlf);
+        out.Append(u"Height=\""_s + plugin::attributeText(*options.height) + u"\" "_s + crlf);
 
     static const std::array<QString, 6> switchNames{u"SHOWCONTROLS="_s, u"AUTOSTART="_s,
                                                     u"AUTOREWIND="_s,   u"AUTOSIZE="_s,
@@ -37,7 +39,8 @@ void writeEmbedTag(const EmbedTagOptions &options, kvn::TextBuffer &out)
     out.Append(u"SendOpenStateChangeEvents=\"true\""_s + crlf);
     out.Append(u"TRANSPARENTATSTART=\"true\""_s + crlf);
     if (options.pluginsPage)
-        out.Append(u"PLUGINSPAGE=\""_s + *options.pluginsPage + u"\">"_s + crlf);
+        out.Append(u"PLUGINSPAGE=\""_s + plugin::attributeText(*options.pluginsPage) + u"\">"_s +
+                   crlf);
     else
         out.Append(u">"_s + crlf);
     out.Append(u"</EMBED>"_s);

@@ -31,7 +31,8 @@ struct EmbedTagOptions
  * Appends the EMBED element to @p out, one attribute per line and piece by piece, ending with
  * the end tag and no line end. The MIME type is the chosen file type's; with none chosen, the
  * one whose extensions include the address's; with none of those either, the element has no
- * TYPE. Values go in as they stand.
+ * TYPE. Values go in unchecked, with a quote or angle bracket written as its entity (see
+ * plugin::attributeText()).
  */
 void writeEmbedTag(const EmbedTagOptions &options, kvn::TextBuffer &out);
 

@@ -184,6 +184,17 @@ void TestMediaEmbedFrmPlugin::fragments_data()
     QTest::newRow("chosen type wins over the address")
         << QStringList{u"choose Combo1 avi"_s, u"set Text2 http://example.com/music/song.mp3"_s}
         << u"chosen_type_wins_over_address.html"_s;
+    // A quote or angle bracket cannot end the attribute or the tag; "&" stays as typed.
+    QTest::newRow("quote and brackets as entities")
+        << QStringList{wmv,
+                       u"set Text2 http://example.com/a.wmv?t=\"x\"&amp;y=<1>"_s,
+                       u"tick ckSpecifyWidth"_s,
+                       u"set txtWidth 320\" onload=\"x"_s,
+                       u"tick ckSpecifyHeight"_s,
+                       u"set txtHeight <240>"_s,
+                       u"tick Check7"_s,
+                       u"set Text1 http://example.com/\">get"_s}
+        << u"quote_and_brackets_as_entities.html"_s;
     QTest::newRow("no type chosen or known: no TYPE") << QStringList() << u"no_type_known.html"_s;
     QTest::newRow("address from the chooser")
         << QStringList{u"choose Combo1 avi"_s, u"answer /clips/a bé.avi"_s, u"click Command1"_s}

@@ -27,7 +27,8 @@ struct ObjectTagOptions
 /**
  * Appends the OBJECT element of the media player control to @p out, piece by piece: the start
  * tag with the size attributes, one PARAM element per ticked parameter in the order of
- * playerParameters(), and the end tag without a line end. Values go in as they stand.
+ * playerParameters(), and the end tag without a line end. Values go in unchecked, with a quote or
+ * angle bracket written as its entity (see plugin::attributeText()).
  */
 void writeObjectTag(const ObjectTagOptions &options, kvn::TextBuffer &out);
 

@@ -215,10 +215,15 @@ void TestMediaObjectFrmPlugin::fragments_data()
         << QStringList{u"tick Check10"_s, u"choose Combo4 Yes"_s, u"untick Check10"_s,
                        u"tick ckSpecifyWidth"_s, u"untick ckSpecifyWidth"_s}
         << u"nothing_ticked.html"_s;
-    QTest::newRow("values as typed, not checked or escaped")
-        << QStringList{u"tick ckSpecifyWidth"_s,       u"set txtWidth 50%"_s, u"tick Check2"_s,
-                       u"set Text1 -5\" onload=\"x"_s, u"tick Check20"_s,     u"set Text13 <b>"_s}
-        << u"values_as_typed.html"_s;
+    // Values are not checked, but a quote or angle bracket cannot end the attribute or the tag;
+    // an ampersand stays for the author's own entities.
+    QTest::newRow("values unchecked, quote and brackets as entities")
+        << QStringList{u"tick ckSpecifyWidth"_s,  u"set txtWidth 50%"_s,
+                       u"tick Check2"_s,          u"set Text1 -5\" onload=\"x"_s,
+                       u"tick Check20"_s,         u"set Text13 <b>"_s,
+                       u"tick Check15"_s,         u"set Text9 clip.wmv?a=1&amp;b=\"2\""_s,
+                       u"tick ckSpecifyHeight"_s, u"set txtHeight 3\"00"_s}
+        << u"quote_and_brackets_as_entities.html"_s;
     // The choosers fill their fields while the boxes are still unticked.
     QTest::newRow("file URLs from the choosers")
         << QStringList{u"answer /media/captions/clip.smi"_s,
