@@ -5,6 +5,7 @@
 #include "hostoutput.h"
 #include "memberdriver.h"
 
+#include "kvnerrorraiser.h"
 #include "kvnuiscript.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ int Host::run(const HostOptions &options)
             control->show();
     }
 
+    auto *raiser = qobject_cast<kvn::ErrorRaiser *>(m_component.data());
     for (const HostStep &step : options.steps) {
         QString text;
         bool ok = false;
@@ -69,17 +71,26 @@ int Host::run(const HostOptions &options)
             break;
         case HostStep::Kind::Call:
             ok = m_driver->call(step.name, step.arguments, &text);
-            if (ok)
-                HostOutput::line(QStringLiteral("call %1 -> %2").arg(step.name, text));
             break;
         case HostStep::Kind::Get:
             ok = m_driver->get(step.name, &text);
-            if (ok)
-                HostOutput::line(QStringLiteral("get %1 = %2").arg(step.name, text));
             break;
         }
         if (!ok)
             return fail(m_driver->errorString());
+        // A raised error fails the step as it would fail a late-bound call: no value is shown.
+        if (raiser) {
+            const kvn::RaisedError raised = raiser->takeRaisedError();
+            if (raised.number != 0)
+                return fail(QStringLiteral("%1 raised error %2: %3 (%4)")
+                                .arg(step.name)
+                                .arg(raised.number)
+                                .arg(raised.description, raised.source));
+        }
+        if (step.kind == HostStep::Kind::Call)
+            HostOutput::line(QStringLiteral("call %1 -> %2").arg(step.name, text));
+        else if (step.kind == HostStep::Kind::Get)
+            HostOutput::line(QStringLiteral("get %1 = %2").arg(step.name, text));
     }
 
     if (!script)

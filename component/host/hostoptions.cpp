@@ -153,6 +153,7 @@ QString HostOptions::usage()
         "                    [--script FILE]\n"
         "\n"
         "Creates the component PROGID and applies --set, --call and --get in the order given.\n"
+        "A step that fails, or whose member raises an error, ends the run with exit code 1.\n"
         "  --list            print every creatable identifier and its library\n"
         "  --set NAME=VALUE  set a property\n"
         "  --call MEMBER(A,B)  call a member; quote arguments holding commas: \"a, b\"\n"

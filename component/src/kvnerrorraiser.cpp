@@ -1,0 +1,7 @@
+#include "kvnerrorraiser.h"
+
+namespace kvn {
+
+ErrorRaiser::~ErrorRaiser() = default;
+
+} // namespace kvn
