@@ -2,6 +2,8 @@
 
 #include "unzipengine.h"
 
+#include <utility>
+
 namespace kvnunzip {
 
 namespace {
@@ -21,7 +23,6 @@ struct Entry
 };
 
 constexpr int SubscriptOutOfRange = 9;
-constexpr int RunFailed = 1;
 
 } // namespace
 
@@ -39,16 +40,20 @@ public:
 
     bool checkIndex(int index)
     {
+        m_raised = {};
         if (index >= 1 && index <= m_entries.size())
             return true;
-        setError(SubscriptOutOfRange, QStringLiteral("Subscript out of range"), QString());
+        raise(QStringLiteral("kvnUnzip.cUnzip"));
         return false;
     }
-    void setError(int number, const QString &text, const QString &source)
+    void raise(const QString &source)
     {
-        m_errorNumber = number;
-        m_errorString = text;
-        m_errorSource = source;
+        m_raised = {SubscriptOutOfRange, QStringLiteral("Subscript out of range"), source};
+    }
+    void tell(const QString &message)
+    {
+        if (m_options.quietLevel < cUnzip::euzNoMessages)
+            Q_EMIT q->Progress(1, message);
     }
     qint32 runEngine(const QStringList &names);
     UnzipCallbacks callbacks();
@@ -59,9 +64,9 @@ public:
     QString m_unzipFolder;
     QStringList m_lastNames;
     qint64 m_expansionLimit = 0;
-    int m_errorNumber = 0;
-    QString m_errorString;
-    QString m_errorSource;
+    int m_lastResult = 0;
+    QString m_lastResultText;
+    kvn::RaisedError m_raised;
 };
 
 UnzipCallbacks cUnzipPrivate::callbacks()
@@ -122,13 +127,18 @@ qint32 cUnzipPrivate::runEngine(const QStringList &names)
 {
     mUnzip::receiver = q;
     mUnzip::passwordRefused = false;
-    m_errorNumber = 0;
+    m_raised = {};
     UnzipEngine engine;
     engine.setExpansionLimit(m_expansionLimit);
     const qint32 result = engine.run(names, {}, m_options, callbacks());
+    m_lastResult = result;
+    m_lastResultText = engine.errorString();
     if (result == UnzipFailed) {
         mUnzip::receiver = nullptr;
-        setError(RunFailed, engine.errorString(), QStringLiteral("kvnunzip.VBUnzip"));
+        // The names go to the engine in lists of fixed length: too many is raised to the
+        // caller as an index past the list's end, from the engine.
+        if (names.size() > UnzipEngine::MaxNames)
+            raise(QStringLiteral("kvnunzip.VBUnzip"));
     }
     return result;
 }
@@ -243,6 +253,14 @@ qint64 cUnzip::ExpansionLimit() const
 {
     return d->m_expansionLimit;
 }
+int cUnzip::LastResult() const
+{
+    return d->m_lastResult;
+}
+QString cUnzip::LastResultText() const
+{
+    return d->m_lastResultText;
+}
 void cUnzip::setExpansionLimit(qint64 bytes)
 {
     d->m_expansionLimit = qMax<qint64>(0, bytes);
@@ -315,8 +333,14 @@ int cUnzip::Directory()
 
 bool cUnzip::Unzip()
 {
-    if (d->m_options.zipFile.isEmpty())
+    if (d->m_options.zipFile.isEmpty()) {
+        // Nothing to hand the engine; said as the engine says its failures.
+        d->m_raised = {};
+        d->m_lastResult = UnzipFailed;
+        d->m_lastResultText = QStringLiteral("error:  no archive given (ZipFile is empty)");
+        d->tell(d->m_lastResultText);
         return false;
+    }
     QStringList names;
     bool all = true;
     for (const Entry &entry : std::as_const(d->m_entries)) {
@@ -344,15 +368,19 @@ void cUnzip::GetVersion(int &lMajor, int &lMinor, int &lRevision, QDateTime &dDa
 
 int cUnzip::errorNumber() const
 {
-    return d->m_errorNumber;
+    return d->m_raised.number;
 }
 QString cUnzip::errorString() const
 {
-    return d->m_errorString;
+    return d->m_raised.description;
 }
 QString cUnzip::errorSource() const
 {
-    return d->m_errorSource;
+    return d->m_raised.source;
+}
+kvn::RaisedError cUnzip::takeRaisedError()
+{
+    return std::exchange(d->m_raised, {});
 }
 QStringList cUnzip::lastNames() const
 {

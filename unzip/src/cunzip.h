@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kvnerrorraiser.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -18,12 +20,17 @@ class cUnzipPrivate;
  * cancelling go through the events, raised from inside Directory() and Unzip() on the
  * caller's thread. Nothing is ever written outside UnzipFolder.
  *
- * Per-entry members take an index from 1 to FileCount; any other index sets errorNumber() to
- * 9 ("Subscript out of range") and gives an empty value.
+ * Every failure and every entry skipped is told by one Progress message ("error:  ...",
+ * "skipping: NAME (reason)"), as MessageLevel allows; LastResult and LastResultText keep the
+ * outcome of the last Directory() or Unzip().
+ *
+ * Per-entry members take an index from 1 to FileCount; any other index raises error 9
+ * ("Subscript out of range") and gives an empty value.
  */
-class cUnzip : public QObject
+class cUnzip : public QObject, public kvn::ErrorRaiser
 {
     Q_OBJECT
+    Q_INTERFACES(kvn::ErrorRaiser)
     Q_PROPERTY(bool ExtractOnlyNewer READ ExtractOnlyNewer WRITE setExtractOnlyNewer)
     Q_PROPERTY(bool SpaceToUnderScore READ SpaceToUnderScore WRITE setSpaceToUnderScore)
     Q_PROPERTY(bool PromptToOverwrite READ PromptToOverwrite WRITE setPromptToOverwrite)
@@ -38,6 +45,8 @@ class cUnzip : public QObject
     Q_PROPERTY(QString UnzipFolder READ UnzipFolder WRITE setUnzipFolder)
     Q_PROPERTY(int FileCount READ FileCount)
     Q_PROPERTY(qint64 ExpansionLimit READ ExpansionLimit WRITE setExpansionLimit)
+    Q_PROPERTY(int LastResult READ LastResult)
+    Q_PROPERTY(QString LastResultText READ LastResultText)
 
 public:
     enum EUZMsgLevel {
@@ -88,6 +97,13 @@ public:
     qint64 ExpansionLimit() const;
     void setExpansionLimit(qint64 bytes);
 
+    /** How the last Directory() or Unzip() ended: 0 failed, 1 done, 2 done with entries
+     *  skipped or damaged. 0 before the first. */
+    int LastResult() const;
+    /** Why it failed ("error:  ..."), or how many entries had problems ("warning:  ...");
+     *  empty when it was done without problems. */
+    QString LastResultText() const;
+
     Q_INVOKABLE QString Filename(int index);
     Q_INVOKABLE QString FileDirectory(int index);
     /** Uncompressed size. */
@@ -111,11 +127,14 @@ public:
     Q_INVOKABLE void GetVersion(int &lMajor, int &lMinor, int &lRevision, QDateTime &dDate,
                                 QString &sExtraInfo);
 
-    /** 0, or the number of the last error: 9 for a bad index, 1 for a failed run. */
+    /** 0, or the number of the error the last member raised: 9 for an index out of range or
+     *  more names to extract than the engine takes. */
     int errorNumber() const;
     QString errorString() const;
-    /** Where the last error came from ("kvnunzip.VBUnzip" for a failed run). */
+    /** Where the error was raised: "kvnUnzip.cUnzip", or "kvnunzip.VBUnzip" for the engine. */
     QString errorSource() const;
+    /** The error the last member raised, cleared by taking it. */
+    kvn::RaisedError takeRaisedError() override;
 
     /** The names the last Unzip() passed to the engine (empty for the whole archive). */
     QStringList lastNames() const;

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,11 +57,11 @@ qint32 ratioSaved(zip_uint64_t size, zip_uint64_t packed)
     return qint32(std::clamp<qint64>(saved, 0, 100));
 }
 
-// A name that could leave the target folder: absolute, a drive letter, a backslash (a foreign
-// separator we will not guess at) or a ".." step.
+// A name (with "/" separators) that could leave the target folder: absolute, with a drive
+// letter, or with a ".." step.
 bool escapesFolder(const QString &name)
 {
-    if (name.startsWith(u'/') || name.contains(u'\\'))
+    if (name.startsWith(u'/'))
         return true;
     if (name.size() >= 2 && name.at(1) == u':' && name.at(0).isLetter())
         return true;
@@ -161,6 +163,8 @@ public:
     }
 
     qint32 go(const QStringList &include, const QStringList &exclude, qint64 limit);
+    /** Says why the run failed, or how many entries had problems; the failure is printed. */
+    void conclude(qint32 result);
     QString m_error;
 
 private:
@@ -172,9 +176,14 @@ private:
     void tell(const QString &message, bool problem)
     {
         if (problem)
-            m_skipped = true;
+            ++m_problems;
         if (wants(problem))
             m_callbacks.print(message);
+    }
+    qint32 fail(const QString &message)
+    {
+        m_error = message;
+        return UnzipFailed;
     }
     void report(std::vector<Outcome> outcomes)
     {
@@ -190,9 +199,10 @@ private:
     void extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name,
                     quint32 unixBits);
     void extractEncrypted(const Job &job);
-    zip_file_t *openEntry(zip_uint64_t index, const QString &name, zip_flags_t flags);
-    bool mayReplace(const Folder &folder, const QByteArray &leaf, const QString &path,
-                    time_t entryTime);
+    zip_file_t *openEntry(zip_uint64_t index, const QString &name, zip_flags_t flags, QString &why);
+    QString keptBecause(const Folder &folder, const QByteArray &leaf, const QString &path,
+                        time_t entryTime, bool &problem);
+    QString openFailure(int code, int archiveFd, int archiveErrno) const;
 
     const UnzipOptions &m_options;
     const UnzipCallbacks &m_callbacks;
@@ -205,56 +215,63 @@ private:
     bool m_overwriteAll;
     QString m_root;
     QByteArray m_password;
-    bool m_skipped = false;
+    int m_problems = 0;
     bool m_overwriteNone = false;
     bool m_stop = false;
 };
 
-zip_file_t *Run::openEntry(zip_uint64_t index, const QString &name, zip_flags_t flags)
+zip_file_t *Run::openEntry(zip_uint64_t index, const QString &name, zip_flags_t flags, QString &why)
 {
     // The last good password is tried first; after that, ask up to three times.
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (attempt > 0 || m_password.isEmpty()) {
-            if (!m_callbacks.password)
-                return nullptr;
             QByteArray password;
-            if (m_callbacks.password(password, name) != 0 || password.isEmpty())
+            if (!m_callbacks.password || m_callbacks.password(password, name) != 0 ||
+                password.isEmpty()) {
+                if (attempt == 0)
+                    why = QStringLiteral("no password given");
                 return nullptr;
+            }
             m_password = password;
         }
         if (zip_file_t *file =
                 zip_fopen_index_encrypted(m_archive, index, flags, m_password.constData()))
             return file;
+        why = QString::fromUtf8(zip_strerror(m_archive));
         m_password.clear();
     }
     return nullptr;
 }
 
-bool Run::mayReplace(const Folder &folder, const QByteArray &leaf, const QString &path,
-                     time_t entryTime)
+QString Run::keptBecause(const Folder &folder, const QByteArray &leaf, const QString &path,
+                         time_t entryTime, bool &problem)
 {
+    problem = false;
     struct stat existing;
     if (::fstatat(folder->fd, leaf.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
-        return true;
-    if (S_ISLNK(existing.st_mode) || S_ISDIR(existing.st_mode))
-        return false;
+        return QString();
+    if (S_ISLNK(existing.st_mode) || S_ISDIR(existing.st_mode)) {
+        problem = true;
+        return QStringLiteral("a folder or link is in the way");
+    }
     if (m_options.extractOnlyNewer != 0 && existing.st_mtime >= entryTime)
-        return false;
+        return QStringLiteral("not newer");
+    const QString exists = QStringLiteral("file exists");
     if (m_overwriteAll)
-        return true;
+        return QString();
     if (m_overwriteNone || m_options.promptToOverwrite == 0 || !m_callbacks.replace)
-        return false;
+        return exists;
     switch (m_callbacks.replace(path)) {
     case OverwriteThisFile:
-        return true;
+        return QString();
     case OverwriteAllFiles:
         m_overwriteAll = true;
-        return true;
+        return QString();
     case OverwriteNone:
         m_overwriteNone = true;
-        return false;
+        return exists;
     default:
-        return false;
+        return exists;
     }
 }
 
@@ -279,7 +296,7 @@ void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &
     job.translate = m_options.translateLineEnds != 0;
 
     if (m_reserved + qint64(stat.size) > m_limits.limit) {
-        m_error = QStringLiteral("The archive expands beyond %1 bytes").arg(m_limits.limit);
+        m_error = expansionLimitMessage(m_limits.limit);
         m_stop = true;
         return;
     }
@@ -306,10 +323,14 @@ void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &
             m_handed.clear();
             mayExist = true;
         }
-        if (mayExist && !mayReplace(folder, job.leaf, m_root + u'/' + relative, job.mtime)) {
-            if (wants(false))
-                tell(QStringLiteral("skipping: %1").arg(name), false);
-            return;
+        if (mayExist) {
+            bool refused = false;
+            const QString kept =
+                keptBecause(folder, job.leaf, m_root + u'/' + relative, job.mtime, refused);
+            if (!kept.isEmpty()) {
+                tell(QStringLiteral("skipping: %1 (%2)").arg(name, kept), refused);
+                return;
+            }
         }
         job.folder = folder;
         m_handed.insert(relative);
@@ -336,11 +357,10 @@ void Run::extractEncrypted(const Job &job)
                      job.encryption == ZIP_EM_AES_256;
     const bool withoutCrc =
         aes && job.crc == 0 && (job.method == ZIP_CM_DEFLATE || job.method == ZIP_CM_STORE);
-    zip_file_t *file = openEntry(job.index, job.name, withoutCrc ? ZIP_FL_COMPRESSED : 0);
+    QString why;
+    zip_file_t *file = openEntry(job.index, job.name, withoutCrc ? ZIP_FL_COMPRESSED : 0, why);
     if (!file) {
-        tell(QStringLiteral("skipping: %1 (%2)")
-                 .arg(job.name, QString::fromUtf8(zip_strerror(m_archive))),
-             true);
+        tell(QStringLiteral("skipping: %1 (%2)").arg(job.name, why), true);
         return;
     }
     EntryWriter writer(job, m_limits);
@@ -361,22 +381,30 @@ void Run::extractEncrypted(const Job &job)
 
 qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 limit)
 {
-    if (include.size() > UnzipEngine::MaxNames || exclude.size() > UnzipEngine::MaxNames) {
-        m_error =
-            QStringLiteral("More than %1 names to extract or exclude").arg(UnzipEngine::MaxNames);
-        return UnzipFailed;
-    }
+    if (include.size() > UnzipEngine::MaxNames || exclude.size() > UnzipEngine::MaxNames)
+        return fail(QStringLiteral("error:  more than %1 names to extract or exclude")
+                        .arg(UnzipEngine::MaxNames));
     const QByteArray archivePath = QFile::encodeName(m_options.zipFile);
+    Archive archive;
+    // The workers read plain entries straight from the file, found by the central directory.
+    const int archiveFd = ::open(archivePath.constData(), O_RDONLY | O_CLOEXEC);
+    const int archiveErrno = archiveFd < 0 ? errno : 0;
+    const auto closeArchive = qScopeGuard([&] {
+        m_pool.reset(); // the workers stop before the file they read is closed
+        if (archiveFd >= 0)
+            ::close(archiveFd);
+    });
     int openError = 0;
-    Archive archive(zip_open(archivePath.constData(), ZIP_RDONLY, &openError));
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, openError);
-        m_error = QStringLiteral("%1: %2").arg(m_options.zipFile,
-                                               QString::fromUtf8(zip_error_strerror(&error)));
-        zip_error_fini(&error);
-        return UnzipFailed;
+    quint64 prefix = 0;
+    archive.reset(openArchive(archivePath, 0, &openError));
+    if (!archive && (openError == ZIP_ER_NOZIP || openError == ZIP_ER_INCONS) && archiveFd >= 0) {
+        // A stub put in front of a plain archive (a self-extractor) shifts every offset.
+        localHeaderOffsets(archiveFd, &prefix);
+        if (prefix > 0)
+            archive.reset(openArchive(archivePath, prefix, &openError));
     }
+    if (!archive)
+        return fail(openFailure(openError, archiveFd, archiveErrno));
     m_archive = archive.get();
     const bool extracting = m_options.listOnly == 0;
     const bool testing = m_options.testOnly != 0;
@@ -384,39 +412,29 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
         // No target folder means the current one.
         const QString target =
             m_options.targetFolder.isEmpty() ? QStringLiteral(".") : m_options.targetFolder;
-        if (!QDir().mkpath(target)) {
-            m_error = QStringLiteral("Cannot create %1").arg(target);
-            return UnzipFailed;
-        }
+        if (!QDir().mkpath(target))
+            return fail(QStringLiteral("error:  cannot create the target folder %1").arg(target));
         m_root = QFileInfo(target).canonicalFilePath();
         const int rootFd =
             ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (rootFd < 0) {
-            m_error = QStringLiteral("Cannot open %1").arg(target);
-            return UnzipFailed;
-        }
+        if (rootFd < 0)
+            return fail(QStringLiteral("error:  cannot open the target folder %1 (%2)")
+                            .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
         m_folders = std::make_unique<FolderCache>(rootFd);
     }
     m_limits.limit =
         limit > 0 ? limit : qMax(QFileInfo(m_options.zipFile).size() * 100, qint64(1) << 30);
     const zip_int64_t count = zip_get_num_entries(m_archive, 0);
-    // The workers read plain entries straight from the file, found by the central directory.
-    const int archiveFd = ::open(archivePath.constData(), O_RDONLY | O_CLOEXEC);
-    const auto closeArchive = qScopeGuard([&] {
-        m_pool.reset(); // the workers stop before the file they read is closed
-        if (archiveFd >= 0)
-            ::close(archiveFd);
-    });
     std::vector<quint64> offsets;
     if (extracting) {
-        if (archiveFd < 0) {
-            m_error = QStringLiteral("Cannot open %1").arg(m_options.zipFile);
-            return UnzipFailed;
-        }
+        if (archiveFd < 0)
+            return fail(
+                QStringLiteral("error:  cannot open %1 (%2)")
+                    .arg(m_options.zipFile, QString::fromLocal8Bit(std::strerror(archiveErrno))));
         offsets = localHeaderOffsets(archiveFd);
         if (offsets.size() != size_t(count))
             offsets.clear();
-        m_pool = std::make_unique<WorkerPool>(archivePath, archiveFd, offsets, m_limits);
+        m_pool = std::make_unique<WorkerPool>(archivePath, prefix, archiveFd, offsets, m_limits);
     }
 
     const bool caseSensitive = m_options.caseSensitive != 0;
@@ -431,7 +449,10 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
             tell(QStringLiteral("error:  entry %1 unreadable").arg(i + 1), true);
             continue;
         }
-        const QString name = QString::fromUtf8(stat.name);
+        // Archivers of the Windows world write "\\" between folders; it is taken as "/", so that
+        // such names are extracted, and checked against the target, as any other.
+        QString name = QString::fromUtf8(stat.name);
+        name.replace(u'\\', u'/');
         const bool folderEntry = name.endsWith(u'/');
         if (folderEntry && !extracting)
             continue;
@@ -460,21 +481,28 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
             break;
         if (folderEntry) {
             // An empty folder is made as unzip makes it; its files make the others.
-            if (!testing && m_options.useFolderNames != 0 && !escapesFolder(name)) {
-                QString relative = name.chopped(1);
-                if (m_options.spaceToUnderscore != 0)
-                    relative.replace(u' ', u'_');
-                FolderCache::Problem problem;
-                if (!m_folders->get(relative, problem))
-                    tell(QStringLiteral("skipping: %1 (outside the target folder)").arg(name),
-                         true);
+            if (testing || m_options.useFolderNames == 0)
+                continue;
+            QString relative = name.chopped(1);
+            if (m_options.spaceToUnderscore != 0)
+                relative.replace(u' ', u'_');
+            const QString outside = QStringLiteral("skipping: %1 (outside the target folder)");
+            if (escapesFolder(name)) {
+                tell(outside.arg(name), true);
+                continue;
             }
+            FolderCache::Problem problem;
+            if (!m_folders->get(relative, problem))
+                tell(problem == FolderCache::Link
+                         ? outside.arg(name)
+                         : QStringLiteral("error:  cannot create the folder %1").arg(name),
+                     true);
             continue;
         }
         if (m_callbacks.service && m_callbacks.service(name, qint64(stat.size)) != 0) {
             m_pool->drain();
-            m_error = QStringLiteral("Cancelled");
-            return UnzipFailed;
+            report(m_pool->takeOutcomes());
+            return fail(QStringLiteral("error:  cancelled before %1").arg(name));
         }
         const quint32 unixBits = unixMode(m_archive, zip_uint64_t(i));
         if (escapesFolder(name) || isSymlink(unixBits)) {
@@ -489,7 +517,44 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
     }
     if (m_stop)
         return UnzipFailed;
-    return m_skipped ? UnzipWarnings : UnzipOk;
+    return m_problems > 0 ? UnzipWarnings : UnzipOk;
+}
+
+QString Run::openFailure(int code, int archiveFd, int archiveErrno) const
+{
+    const QString &path = m_options.zipFile;
+    if (code == ZIP_ER_NOZIP && archiveFd >= 0) {
+        // libzip finds no end record; say what is there instead.
+        char start[4] = {};
+        const ssize_t got = ::pread(archiveFd, start, sizeof start, 0);
+        if (got == 0)
+            return QStringLiteral("error:  %1 is empty, not a zip archive").arg(path);
+        if (got == 4 && std::memcmp(start, "PK\3\4", 4) == 0)
+            return QStringLiteral("error:  %1 is cut short: its central directory is missing")
+                .arg(path);
+        return QStringLiteral("error:  %1 is not a zip archive").arg(path);
+    }
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    QString why = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    if (archiveErrno != 0)
+        why = QString::fromLocal8Bit(std::strerror(archiveErrno));
+    return QStringLiteral("error:  cannot open %1 (%2)").arg(path, why);
+}
+
+void Run::conclude(qint32 result)
+{
+    if (result == UnzipFailed) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("error:  the run stopped");
+        if (wants(true))
+            m_callbacks.print(m_error);
+    } else if (result == UnzipWarnings) {
+        m_error = m_problems == 1
+                      ? QStringLiteral("warning:  1 entry had problems")
+                      : QStringLiteral("warning:  %1 entries had problems").arg(m_problems);
+    }
 }
 
 } // namespace
@@ -499,6 +564,7 @@ qint32 UnzipEngine::run(const QStringList &include, const QStringList &exclude,
 {
     Run run(options, callbacks);
     const qint32 result = run.go(include, exclude, m_expansionLimit);
+    run.conclude(result);
     m_errorString = run.m_error;
     return result;
 }

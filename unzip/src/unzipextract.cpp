@@ -91,10 +91,10 @@ quint64 le64(const uchar *p)
 class Worker
 {
 public:
-    Worker(const QByteArray &archivePath, int archiveFd, const std::vector<quint64> &offsets,
-           Limits &limits)
-        : m_path(archivePath), m_archiveFd(archiveFd), m_offsets(offsets), m_limits(limits),
-          m_inflater(libdeflate_alloc_decompressor())
+    Worker(const QByteArray &archivePath, quint64 prefix, int archiveFd,
+           const std::vector<quint64> &offsets, Limits &limits)
+        : m_path(archivePath), m_prefix(prefix), m_archiveFd(archiveFd), m_offsets(offsets),
+          m_limits(limits), m_inflater(libdeflate_alloc_decompressor())
     {
     }
     ~Worker()
@@ -126,7 +126,7 @@ public:
         // Anything else goes through libzip, on a handle of this worker's own.
         if (!m_archive) {
             int error = 0;
-            m_archive = zip_open(m_path.constData(), ZIP_RDONLY, &error);
+            m_archive = openArchive(m_path, m_prefix, &error);
             if (!m_archive) {
                 outcome.message = damaged(job, QStringLiteral("the archive cannot be read"));
                 return outcome;
@@ -198,6 +198,7 @@ private:
     }
 
     QByteArray m_path;
+    quint64 m_prefix;
     int m_archiveFd;
     const std::vector<quint64> &m_offsets;
     Limits &m_limits;
@@ -209,6 +210,13 @@ private:
 };
 
 } // namespace
+
+QString expansionLimitMessage(qint64 limit)
+{
+    return QStringLiteral("error:  the archive expands beyond the expansion limit of %1 bytes; "
+                          "set ExpansionLimit higher to extract it")
+        .arg(limit);
+}
 
 FolderHandle::~FolderHandle()
 {
@@ -252,7 +260,7 @@ bool EntryWriter::feed(const char *data, size_t size, Outcome &outcome)
 {
     if (m_limits.written.fetch_add(qint64(size)) + qint64(size) > m_limits.limit) {
         outcome.fatal = true;
-        outcome.message = QStringLiteral("The archive expands beyond %1 bytes").arg(m_limits.limit);
+        outcome.message = expansionLimitMessage(m_limits.limit);
         m_limits.stop = true;
         return false;
     }
@@ -403,7 +411,7 @@ void streamCompressed(zip_file_t *file, EntryWriter &writer, const Job &job, Out
     writer.finish(outcome);
 }
 
-std::vector<quint64> localHeaderOffsets(int archiveFd)
+std::vector<quint64> localHeaderOffsets(int archiveFd, quint64 *prefix)
 {
     struct stat info;
     if (::fstat(archiveFd, &info) != 0 || info.st_size < 22)
@@ -439,6 +447,8 @@ std::vector<quint64> localHeaderOffsets(int archiveFd)
     if (directoryEnd > endAt || directorySize > size)
         return {};
     const quint64 shift = large ? 0 : endAt - directoryEnd;
+    if (prefix)
+        *prefix = shift;
     std::vector<uchar> directory(directorySize);
     if (!readAll(archiveFd, reinterpret_cast<char *>(directory.data()), directorySize,
                  directoryAt + shift))
@@ -483,9 +493,28 @@ std::vector<quint64> localHeaderOffsets(int archiveFd)
     return offsets;
 }
 
-WorkerPool::WorkerPool(const QByteArray &archivePath, int archiveFd,
+zip_t *openArchive(const QByteArray &path, quint64 prefix, int *error)
+{
+    if (prefix == 0)
+        return zip_open(path.constData(), ZIP_RDONLY, error);
+    // libzip takes the archive to start where its source starts: give it the file less the stub.
+    zip_error_t failure;
+    zip_error_init(&failure);
+    zip_source_t *source = zip_source_file_create(path.constData(), prefix, -1, &failure);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &failure) : nullptr;
+    if (!archive) {
+        if (source)
+            zip_source_free(source);
+        *error = zip_error_code_zip(&failure);
+    }
+    zip_error_fini(&failure);
+    return archive;
+}
+
+WorkerPool::WorkerPool(const QByteArray &archivePath, quint64 prefix, int archiveFd,
                        const std::vector<quint64> &offsets, Limits &limits)
-    : m_path(archivePath), m_archiveFd(archiveFd), m_offsets(offsets), m_limits(limits)
+    : m_path(archivePath), m_prefix(prefix), m_archiveFd(archiveFd), m_offsets(offsets),
+      m_limits(limits)
 {
 }
 
@@ -537,7 +566,7 @@ std::vector<Outcome> WorkerPool::takeOutcomes()
 
 void WorkerPool::work()
 {
-    Worker worker(m_path, m_archiveFd, m_offsets, m_limits);
+    Worker worker(m_path, m_prefix, m_archiveFd, m_offsets, m_limits);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });

@@ -57,6 +57,9 @@ struct Outcome
     bool fatal = false; ///< stops the run; message is its error
 };
 
+/** The message of a run stopped by the expansion limit of @p limit bytes. */
+QString expansionLimitMessage(qint64 limit);
+
 /** Shared by a run and its workers. */
 struct Limits
 {
@@ -96,8 +99,7 @@ private:
     Limits &m_limits;
     int m_fd = -1;
     bool m_direct = false;
-    QByteArray m_temporary; ///< the name to remove should the entry fail ///< the name to remove
-                            ///< should the entry fail
+    QByteArray m_temporary; ///< the name to remove should the entry fail
     QByteArray m_translated;
     bool m_first = true;
     bool m_translate = false;
@@ -114,17 +116,23 @@ void streamEntry(zip_file *file, EntryWriter &writer, const Job &job, Outcome &o
 void streamCompressed(zip_file *file, EntryWriter &writer, const Job &job, Outcome &outcome,
                       const Limits &limits);
 
-/** Where each entry's local header starts, in central-directory order; empty when the
- *  directory could not be read here (the workers then read through libzip only). */
-std::vector<quint64> localHeaderOffsets(int archiveFd);
+/** Where each entry's local header starts in the file, in central-directory order; empty
+ *  when the directory could not be read here (the workers then read through libzip only).
+ *  @p prefix, when given, receives the number of bytes in front of the archive that its
+ *  recorded offsets leave out (a self-extractor's stub put before a plain archive). */
+std::vector<quint64> localHeaderOffsets(int archiveFd, quint64 *prefix = nullptr);
+
+/** Opens the archive at @p path read-only, skipping @p prefix bytes in front of it; null with
+ *  @p error set to a libzip error code when it cannot be read. */
+zip *openArchive(const QByteArray &path, quint64 prefix, int *error);
 
 /** Workers fed through a bounded queue; their outcomes wait for the run's thread. */
 class WorkerPool
 {
 public:
-    /** @p archiveFd and @p offsets must outlive the pool. */
-    WorkerPool(const QByteArray &archivePath, int archiveFd, const std::vector<quint64> &offsets,
-               Limits &limits);
+    /** @p archiveFd and @p offsets must outlive the pool; @p prefix as for openArchive(). */
+    WorkerPool(const QByteArray &archivePath, quint64 prefix, int archiveFd,
+               const std::vector<quint64> &offsets, Limits &limits);
     ~WorkerPool();
 
     void submit(Job job);
@@ -136,6 +144,7 @@ private:
     void work();
 
     QByteArray m_path;
+    quint64 m_prefix;
     int m_archiveFd;
     const std::vector<quint64> &m_offsets;
     Limits &m_limits;

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using kvnunzip::cUnzip;
 
@@ -48,6 +50,10 @@ private Q_SLOTS:
     void indexOutsideListIsAnError();
     void unzipPassesSelectedNames();
     void unzipWithoutArchiveFails();
+    void failuresToldOnce_data();
+    void failuresToldOnce();
+    void windowsNamesListedInFolders();
+    void tooManyNamesRaised();
     void overwritePromptDefaultsToKeep();
     void blankPasswordRefusedOnce();
     void encryptedFlagPerEntry();
@@ -93,11 +99,17 @@ void TestCUnzip::directoryAppendsUntilZipFileWritten()
     unzip.setZipFile(unzip.ZipFile());
     QCOMPARE(unzip.FileCount(), 0);
 
-    // A missing archive lists nothing and still answers 0.
+    QCOMPARE(unzip.LastResult(), 1);
+    QCOMPARE(unzip.LastResultText(), QString());
+
+    // A missing archive lists nothing and still answers 0; the result tells why.
     unzip.setZipFile(fixture.path(u"missing.zip"_s));
     QCOMPARE(unzip.Directory(), 0);
     QCOMPARE(unzip.FileCount(), 0);
-    QCOMPARE(unzip.errorSource(), u"kvnunzip.VBUnzip"_s);
+    QCOMPARE(unzip.LastResult(), 0);
+    QCOMPARE(unzip.LastResultText(),
+             u"error:  cannot open %1 (No such file or directory)"_s.arg(unzip.ZipFile()));
+    QCOMPARE(unzip.errorNumber(), 0); // told, not raised
 }
 
 void TestCUnzip::listsFoldersAndSizes()
@@ -125,16 +137,37 @@ void TestCUnzip::indexOutsideListIsAnError()
     cUnzip unzip;
     unzip.setZipFile(fixture.zip(u"docs.zip"_s, docsFiles));
     unzip.Directory();
-    for (int index : {0, -1, 4}) {
-        unzip.Filename(1);
-        QCOMPARE(unzip.errorNumber(), 0);
-        QCOMPARE(unzip.Filename(index), QString());
-        QCOMPARE(unzip.errorNumber(), 9);
-        QCOMPARE(unzip.errorString(), u"Subscript out of range"_s);
-        unzip.Directory(); // a good call clears the error
-        unzip.setZipFile(unzip.ZipFile());
-        unzip.Directory();
+    const QList<QPair<const char *, std::function<void(int)>>> members{
+        {"Filename", [&](int i) { unzip.Filename(i); }},
+        {"FileDirectory", [&](int i) { unzip.FileDirectory(i); }},
+        {"FileSize", [&](int i) { unzip.FileSize(i); }},
+        {"FilePackedSize", [&](int i) { unzip.FilePackedSize(i); }},
+        {"FileCompressionRatio", [&](int i) { unzip.FileCompressionRatio(i); }},
+        {"FileDate", [&](int i) { unzip.FileDate(i); }},
+        {"FileCRC", [&](int i) { unzip.FileCRC(i); }},
+        {"FileCompressionMethod", [&](int i) { unzip.FileCompressionMethod(i); }},
+        {"FileEncrypted", [&](int i) { unzip.FileEncrypted(i); }},
+        {"FileSelected", [&](int i) { unzip.FileSelected(i); }},
+        {"FileSelected (set)", [&](int i) { unzip.FileSelected(i, false); }},
+    };
+    for (const auto &[member, call] : members) {
+        for (const int index : {0, -1, 4, 99}) {
+            call(index);
+            const kvn::RaisedError raised = unzip.takeRaisedError();
+            QVERIFY2(raised.number == 9, member);
+            QCOMPARE(raised.description, u"Subscript out of range"_s);
+            QCOMPARE(raised.source, u"kvnUnzip.cUnzip"_s);
+            QCOMPARE(unzip.takeRaisedError().number, 0); // taking clears it
+        }
+        call(3);
+        QVERIFY2(unzip.takeRaisedError().number == 0, member);
     }
+    // The raise of a bad index is not carried into the next good one.
+    unzip.Filename(99);
+    QCOMPARE(unzip.errorNumber(), 9);
+    QVERIFY(!unzip.Filename(1).isEmpty());
+    QCOMPARE(unzip.errorNumber(), 0);
+    QCOMPARE(unzip.FileSelected(3), false);
 }
 
 void TestCUnzip::unzipPassesSelectedNames()
@@ -168,7 +201,149 @@ void TestCUnzip::unzipWithoutArchiveFails()
     QSignalSpy progress(&unzip, &cUnzip::Progress);
     QVERIFY(!unzip.Unzip());
     QCOMPARE(unzip.errorNumber(), 0);
-    QCOMPARE(progress.size(), 0);
+    QCOMPARE(unzip.LastResult(), 0);
+    QCOMPARE(unzip.LastResultText(), u"error:  no archive given (ZipFile is empty)"_s);
+    QCOMPARE(progress.size(), 1);
+    QCOMPARE(progress.first().at(1).toString(), unzip.LastResultText());
+}
+
+void TestCUnzip::failuresToldOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("message"); ///< %1: the archive
+    QTest::addColumn<bool>("listed");     ///< Directory() lists the archive without a message
+
+    const QString cut = u"error:  %1 is cut short: its central directory is missing"_s;
+    QTest::newRow("truncated") << u"truncated"_s << qint64(0) << cut << false;
+    QTest::newRow("self-extractor cut short")
+        << u"prefixed truncated"_s << qint64(0) << u"error:  %1 is not a zip archive"_s << false;
+    QTest::newRow("not an archive")
+        << u"text"_s << qint64(0) << u"error:  %1 is not a zip archive"_s << false;
+    QTest::newRow("zero bytes") << u"empty"_s << qint64(0)
+                                << u"error:  %1 is empty, not a zip archive"_s << false;
+    QTest::newRow("bomb past a set limit")
+        << u"bomb"_s << qint64(1 << 20)
+        << u"error:  the archive expands beyond the expansion limit of 1048576 bytes; "
+           u"set ExpansionLimit higher to extract it"_s
+        << true;
+    QTest::newRow("5 GB ZIP64 entry, default limit")
+        << u"zip64"_s << qint64(0)
+        << u"error:  the archive expands beyond the expansion limit of 1073741824 bytes; "
+           u"set ExpansionLimit higher to extract it"_s
+        << true;
+}
+
+// One Progress message for each failure, at every message level that shows problems, the same
+// text as LastResultText; none when no messages are wanted.
+void TestCUnzip::failuresToldOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, limit);
+    QFETCH(QString, message);
+    QFETCH(bool, listed);
+
+    const ZipFixture fixture;
+    const QByteArray text = QByteArray("some text\n").repeated(2000);
+    QString archive;
+    QByteArray bytes;
+    if (kind == u"zip64"_s) {
+        archive = fixture.zip64Declared(u"huge.zip"_s, u"huge.bin"_s, qint64(5) << 30);
+    } else if (kind == u"bomb"_s) {
+        archive = fixture.zip(u"bomb.zip"_s, {{u"zeros.bin"_s, QByteArray(16 << 20, '\0')}});
+    } else {
+        QFile made(fixture.zip(u"made.zip"_s, {{u"a.txt"_s, text}, {u"b.txt"_s, text}}));
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        bytes = made.readAll();
+        if (kind == u"truncated"_s)
+            bytes.truncate(bytes.size() / 2);
+        else if (kind == u"prefixed truncated"_s)
+            bytes = QByteArray(5000, 'x') + bytes.left(bytes.size() / 2);
+        else if (kind == u"text"_s)
+            bytes = text;
+        else
+            bytes.clear();
+        archive = fixture.path(u"damaged.zip"_s);
+        QFile damaged(archive);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(bytes);
+    }
+
+    for (const cUnzip::EUZMsgLevel level :
+         {cUnzip::euzAllMessages, cUnzip::euzPartialMessages, cUnzip::euzNoMessages}) {
+        cUnzip unzip;
+        unzip.setZipFile(archive);
+        unzip.setUnzipFolder(fixture.path(u"out"_s));
+        unzip.setExpansionLimit(limit);
+        unzip.setMessageLevel(level);
+        QStringList progress;
+        connect(&unzip, &cUnzip::Progress, this,
+                [&](int, const QString &said) { progress << said; });
+        const QStringList expected =
+            level == cUnzip::euzNoMessages ? QStringList() : QStringList{message.arg(archive)};
+        unzip.Directory();
+        QCOMPARE(unzip.FileCount(), listed ? 1 : 0);
+        QCOMPARE(progress, listed ? QStringList() : expected);
+        progress.clear();
+        QVERIFY(!unzip.Unzip());
+        QCOMPARE(progress, expected);
+        QCOMPARE(unzip.LastResult(), 0);
+        QCOMPARE(unzip.LastResultText(), message.arg(archive));
+        QCOMPARE(unzip.errorNumber(), 0);
+        QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)), (QMap<QString, QByteArray>()));
+    }
+}
+
+void TestCUnzip::windowsNamesListedInFolders()
+{
+    const ZipFixture fixture;
+    cUnzip unzip;
+    unzip.setZipFile(fixture.cp437Zip(u"windows.zip"_s, {{u"docs\\one.txt"_s, "one"},
+                                                         {u"docs\\two.txt"_s, "two"},
+                                                         {u"docs\\old\\three.txt"_s, "three"}}));
+    unzip.setUnzipFolder(fixture.path(u"out"_s));
+    unzip.setUseFolderNames(true);
+    unzip.Directory();
+    QCOMPARE(listing(unzip),
+             (QStringList{u"docs/old|three.txt"_s, u"docs|one.txt"_s, u"docs|two.txt"_s}));
+    for (int i = 1; i <= unzip.FileCount(); ++i)
+        unzip.FileSelected(i, unzip.Filename(i) != u"two.txt"_s);
+    QSignalSpy progress(&unzip, &cUnzip::Progress);
+    QVERIFY(unzip.Unzip());
+    QCOMPARE(unzip.LastResult(), 1);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)),
+             (QMap<QString, QByteArray>{{u"docs/one.txt"_s, "one"},
+                                        {u"docs/old/three.txt"_s, "three"}}));
+    QCOMPARE(progress.size(), 2); // the two inflating lines, nothing skipped
+}
+
+// The names go to the engine in lists of 1023 at most; more is an error raised to the caller.
+void TestCUnzip::tooManyNamesRaised()
+{
+    const ZipFixture fixture;
+    QList<QPair<QString, QByteArray>> entries;
+    for (int i = 0; i < 1026; ++i)
+        entries.append({u"f%1.txt"_s.arg(i), QByteArray::number(i)});
+    cUnzip unzip;
+    unzip.setZipFile(fixture.rawZip(u"many.zip"_s, entries));
+    unzip.setUnzipFolder(fixture.path(u"out"_s));
+    unzip.setMessageLevel(cUnzip::euzPartialMessages);
+    unzip.Directory();
+    QCOMPARE(unzip.FileCount(), 1026);
+    unzip.FileSelected(1, false);
+    unzip.FileSelected(2, false);
+    QSignalSpy progress(&unzip, &cUnzip::Progress);
+    QVERIFY(!unzip.Unzip());
+    QCOMPARE(unzip.lastNames().size(), 1024);
+    QCOMPARE(unzip.errorNumber(), 9);
+    QCOMPARE(unzip.errorSource(), u"kvnunzip.VBUnzip"_s);
+    QCOMPARE(progress.size(), 1);
+    QCOMPARE(unzip.LastResultText(), u"error:  more than 1023 names to extract or exclude"_s);
+
+    unzip.FileSelected(3, false);
+    QVERIFY(unzip.Unzip());
+    QCOMPARE(unzip.errorNumber(), 0);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).size(), 1023);
 }
 
 void TestCUnzip::overwritePromptDefaultsToKeep()
@@ -210,9 +385,18 @@ void TestCUnzip::blankPasswordRefusedOnce()
         password = answers.value(asked - 1);
         cancel = false;
     });
+    unzip.setMessageLevel(cUnzip::euzPartialMessages);
+    QStringList skipped;
+    connect(&unzip, &cUnzip::Progress, this,
+            [&](int, const QString &message) { skipped << message; });
     QVERIFY(unzip.Unzip()); // done, with both entries skipped
     QCOMPARE(asked, 1);
     QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).size(), 0);
+    skipped.sort();
+    QCOMPARE(skipped, (QStringList{u"skipping: a.txt (no password given)"_s,
+                                   u"skipping: b.txt (no password given)"_s}));
+    QCOMPARE(unzip.LastResult(), 2);
+    QCOMPARE(unzip.LastResultText(), u"warning:  2 entries had problems"_s);
 
     // A new call asks again; a padded right password is trimmed and kept for the next entry.
     answers = QStringList{u"  secret "_s};
@@ -263,10 +447,12 @@ void TestCUnzip::cancelFromEventStops()
     });
     QVERIFY(!unzip.Unzip());
     QCOMPARE(offered.size(), 2);
-    QCOMPARE(progress.size(), 1);
+    QCOMPARE(progress.size(), 2);
     QVERIFY2(progress.first().startsWith(u"1 inflating: docs/"_s), qPrintable(progress.first()));
-    QCOMPARE(unzip.errorNumber(), 1);
-    QCOMPARE(unzip.errorString(), u"Cancelled"_s);
+    QCOMPARE(progress.last(), u"1 error:  cancelled before "_s + offered.last());
+    QCOMPARE(unzip.LastResult(), 0);
+    QCOMPARE(unzip.LastResultText(), progress.last().mid(2));
+    QCOMPARE(unzip.errorNumber(), 0);
 
     // Partial messages leave out the per-file lines.
     unzip.setMessageLevel(cUnzip::euzPartialMessages);

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void nameListLimit();
     void neverWritesOutsideTarget_data();
     void neverWritesOutsideTarget();
+    void backslashesSeparateFolders_data();
+    void backslashesSeparateFolders();
     void passwords_data();
     void passwords();
     void overwriting_data();
@@ -65,6 +67,8 @@ private Q_SLOTS:
     void testOnlyWritesNothing();
     void damagedArchives_data();
     void damagedArchives();
+    void prefixedArchives_data();
+    void prefixedArchives();
     void expansionLimitStopsRun();
     void nameOptions();
     void serviceCancels();
@@ -281,7 +285,7 @@ void TestUnzipEngine::nameListLimit()
     QCOMPARE(engine.run(names, {}, options, {}), kvnunzip::UnzipOk);
     names << u"c.txt"_s;
     QCOMPARE(engine.run(names, {}, options, {}), kvnunzip::UnzipFailed);
-    QCOMPARE(engine.errorString(), u"More than 1023 names to extract or exclude"_s);
+    QCOMPARE(engine.errorString(), u"error:  more than 1023 names to extract or exclude"_s);
     QCOMPARE(engine.run({}, names, options, {}), kvnunzip::UnzipFailed);
 }
 
@@ -292,8 +296,12 @@ void TestUnzipEngine::neverWritesOutsideTarget_data()
     QTest::newRow("parent steps") << u"../evil.txt"_s;
     QTest::newRow("parent steps deeper") << u"a/../../evil.txt"_s;
     QTest::newRow("absolute path") << u"/tmp/kvn-unzip-evil.txt"_s;
-    QTest::newRow("backslash parent steps") << u"..\\evil.txt"_s;
     QTest::newRow("drive letter") << u"C:/evil.txt"_s;
+    // Backslashes separate folders as slashes do, so these leave the target the same ways.
+    QTest::newRow("backslash parent steps") << u"..\\evil.txt"_s;
+    QTest::newRow("backslash parent steps deeper") << u"a\\..\\..\\evil.txt"_s;
+    QTest::newRow("backslash absolute path") << u"\\tmp\\kvn-unzip-evil.txt"_s;
+    QTest::newRow("backslash drive letter") << u"C:\\evil.txt"_s;
 }
 
 void TestUnzipEngine::neverWritesOutsideTarget()
@@ -312,7 +320,49 @@ void TestUnzipEngine::neverWritesOutsideTarget()
     QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).keys(),
              (QStringList{u"target/after.txt"_s, u"target/good.txt"_s}));
     QVERIFY(!QFile::exists(u"/tmp/kvn-unzip-evil.txt"_s));
-    QVERIFY(messages.contains(u"skipping: %1 (outside the target folder)"_s.arg(evilName)));
+    const QString shown = QString(evilName).replace(u'\\', u'/');
+    QVERIFY2(messages.contains(u"skipping: %1 (outside the target folder)"_s.arg(shown)),
+             qPrintable(messages.join(u'\n')));
+}
+
+void TestUnzipEngine::backslashesSeparateFolders_data()
+{
+    QTest::addColumn<int>("useFolderNames");
+    QTest::addColumn<QStringList>("written");
+
+    QTest::newRow("with folders") << 1
+                                  << QStringList{u"dir/file.txt"_s, u"dir/sub/deep.txt"_s,
+                                                 u"top.txt"_s};
+    QTest::newRow("without folders")
+        << 0 << QStringList{u"deep.txt"_s, u"file.txt"_s, u"top.txt"_s};
+}
+
+// Names as Windows archivers write them, "\" between folders.
+void TestUnzipEngine::backslashesSeparateFolders()
+{
+    QFETCH(int, useFolderNames);
+    QFETCH(QStringList, written);
+
+    const ZipFixture fixture;
+    const QString archive = fixture.cp437Zip(u"windows.zip"_s, {{u"dir\\"_s, QByteArray()},
+                                                                {u"dir\\file.txt"_s, "file"},
+                                                                {u"dir\\sub\\deep.txt"_s, "deep"},
+                                                                {u"top.txt"_s, "top"}});
+    UnzipOptions options;
+    options.zipFile = archive;
+    options.listOnly = 1;
+    QStringList listed;
+    UnzipCallbacks callbacks;
+    callbacks.listing = [&](const ListedEntry &entry) { listed << entry.name; };
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, options, callbacks), kvnunzip::UnzipOk);
+    QCOMPARE(listed, (QStringList{u"dir/file.txt"_s, u"dir/sub/deep.txt"_s, u"top.txt"_s}));
+
+    options = extractTo(archive, fixture.path(u"out"_s));
+    options.useFolderNames = useFolderNames;
+    QCOMPARE(engine.run({u"dir/file.txt"_s, u"dir/sub/*"_s, u"top.txt"_s}, {}, options, {}),
+             kvnunzip::UnzipOk);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).keys(), written);
 }
 
 void TestUnzipEngine::passwords_data()
@@ -493,17 +543,30 @@ void TestUnzipEngine::damagedArchives_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<qint32>("result");
+    QTest::addColumn<QString>("message"); ///< %1: the archive; a trailing "…" matches any end
 
-    QTest::newRow("truncated") << u"truncate"_s << qint32(kvnunzip::UnzipFailed);
-    QTest::newRow("flipped data byte") << u"flip"_s << qint32(kvnunzip::UnzipWarnings);
-    QTest::newRow("not a zip") << u"garbage"_s << qint32(kvnunzip::UnzipFailed);
-    QTest::newRow("missing") << u"missing"_s << qint32(kvnunzip::UnzipFailed);
+    QTest::newRow("truncated") << u"truncate"_s << qint32(kvnunzip::UnzipFailed)
+                               << u"error:  %1 is cut short: its central directory is missing"_s;
+    QTest::newRow("end record cut")
+        << u"cut end"_s << qint32(kvnunzip::UnzipFailed)
+        << u"error:  %1 is cut short: its central directory is missing"_s;
+    QTest::newRow("flipped data byte")
+        << u"flip"_s << qint32(kvnunzip::UnzipWarnings) << u"error:  data.txt (…"_s;
+    QTest::newRow("not a zip") << u"garbage"_s << qint32(kvnunzip::UnzipFailed)
+                               << u"error:  %1 is not a zip archive"_s;
+    QTest::newRow("zero bytes") << u"empty"_s << qint32(kvnunzip::UnzipFailed)
+                                << u"error:  %1 is empty, not a zip archive"_s;
+    QTest::newRow("missing") << u"missing"_s << qint32(kvnunzip::UnzipFailed)
+                             << u"error:  cannot open %1 (No such file or directory)"_s;
 }
 
+// Every failure and every damaged entry is told once, among the problems; none is told when no
+// message is wanted. A failed run's message is also its errorString().
 void TestUnzipEngine::damagedArchives()
 {
     QFETCH(QString, damage);
     QFETCH(qint32, result);
+    QFETCH(QString, message);
 
     const ZipFixture fixture;
     const QString archive =
@@ -513,8 +576,12 @@ void TestUnzipEngine::damagedArchives()
     QByteArray bytes = file.readAll();
     if (damage == u"truncate"_s)
         bytes.truncate(bytes.size() / 2);
+    else if (damage == u"cut end"_s)
+        bytes.chop(10);
     else if (damage == u"flip"_s)
         bytes[120] = char(bytes.at(120) ^ 0x55);
+    else if (damage == u"empty"_s)
+        bytes.clear();
     else
         bytes = "this is not an archive";
     file.resize(0);
@@ -523,11 +590,80 @@ void TestUnzipEngine::damagedArchives()
     if (damage == u"missing"_s)
         file.remove();
 
+    for (const qint32 quietLevel : {1, 2}) {
+        UnzipOptions options = extractTo(archive, fixture.path(u"out"_s));
+        options.quietLevel = quietLevel;
+        QStringList messages;
+        UnzipCallbacks callbacks;
+        callbacks.print = [&](const QString &text) { messages << text; };
+        UnzipEngine engine;
+        QCOMPARE(engine.run({}, {}, options, callbacks), result);
+        QVERIFY(!QFile::exists(fixture.path(u"out/data.txt"_s)));
+        if (quietLevel == 2) {
+            QCOMPARE(messages, QStringList());
+            continue;
+        }
+        QCOMPARE(messages.size(), 1);
+        const QString expected = message.arg(archive);
+        if (expected.endsWith(u'…'))
+            QVERIFY2(messages.first().startsWith(expected.chopped(1)),
+                     qPrintable(messages.first()));
+        else
+            QCOMPARE(messages.first(), expected);
+        QCOMPARE(engine.errorString(), result == kvnunzip::UnzipFailed
+                                           ? messages.first()
+                                           : u"warning:  1 entry had problems"_s);
+    }
+}
+
+void TestUnzipEngine::prefixedArchives_data()
+{
+    QTest::addColumn<bool>("adjusted");
+    QTest::newRow("stub put in front") << false;
+    QTest::newRow("stub put in front, offsets adjusted by zip -A") << true;
+}
+
+// Self-extracting archives: a program stub before the archive, whose offsets either leave the
+// stub out or were adjusted to count it.
+void TestUnzipEngine::prefixedArchives()
+{
+    QFETCH(bool, adjusted);
+
+    const ZipFixture fixture;
+    const QMap<QString, QByteArray> files{
+        {u"a.txt"_s, "alpha"},
+        {u"deep/b.txt"_s, repeated("bravo\n", 2000)},
+        {u"deep/c.bz"_s, repeated("charlie\n", 2000)},
+    };
+    // bzip2 entries are read through libzip on the workers, the others by the workers alone.
+    const QString plain =
+        fixture.zip(u"plain.zip"_s, files, {u"-r"_s, u"-Z"_s, u"bzip2"_s, u"-n"_s, u".txt"_s});
+    QFile source(plain);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QString archive = fixture.path(u"setup.exe"_s);
+    QFile prefixed(archive);
+    QVERIFY(prefixed.open(QIODevice::WriteOnly));
+    prefixed.write(QByteArray("MZ") + QByteArray(4094, '\x90') + source.readAll());
+    prefixed.close();
+    if (adjusted) {
+        QProcess zipper;
+        zipper.start(u"zip"_s, {u"-q"_s, u"-A"_s, archive});
+        QVERIFY(zipper.waitForFinished() && zipper.exitCode() == 0);
+    }
+
+    UnzipOptions options;
+    options.zipFile = archive;
+    options.listOnly = 1;
+    QStringList listed;
+    UnzipCallbacks callbacks;
+    callbacks.listing = [&](const ListedEntry &entry) { listed << entry.name; };
     UnzipEngine engine;
-    QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"out"_s)), {}), result);
-    QVERIFY(!QFile::exists(fixture.path(u"out/data.txt"_s)));
-    if (result == kvnunzip::UnzipFailed)
-        QVERIFY(!engine.errorString().isEmpty());
+    QCOMPARE(engine.run({}, {}, options, callbacks), kvnunzip::UnzipOk);
+    listed.sort();
+    QCOMPARE(listed, files.keys());
+
+    QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"out"_s)), {}), kvnunzip::UnzipOk);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)), files);
 }
 
 void TestUnzipEngine::expansionLimitStopsRun()
@@ -537,9 +673,17 @@ void TestUnzipEngine::expansionLimitStopsRun()
         u"big.zip"_s, {{u"a.txt"_s, QByteArray(1000, 'a')}, {u"b.txt"_s, QByteArray(1000, 'b')}});
     UnzipEngine engine;
     engine.setExpansionLimit(1500);
-    QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"out"_s)), {}),
+    QStringList messages;
+    UnzipCallbacks callbacks;
+    callbacks.print = [&](const QString &message) { messages << message; };
+    QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"out"_s)), callbacks),
              kvnunzip::UnzipFailed);
-    QCOMPARE(engine.errorString(), u"The archive expands beyond 1500 bytes"_s);
+    const QString refused =
+        u"error:  the archive expands beyond the expansion limit of 1500 bytes; "
+        u"set ExpansionLimit higher to extract it"_s;
+    QCOMPARE(engine.errorString(), refused);
+    QCOMPARE(messages.last(), refused);
+    QCOMPARE(messages.count(refused), 1);
     const QMap<QString, QByteArray> written = ZipFixture::tree(fixture.path(u"out"_s));
     QCOMPARE(written.size(), 1);
     QCOMPARE(written.first().size(), 1000);

@@ -86,6 +86,30 @@ public:
                          true);
     }
 
+    /** An archive of one deflated entry @p name whose ZIP64 headers declare @p declaredSize
+     *  bytes, though its data inflates to 64 KiB of zeros: the listing of a huge entry
+     *  without writing one. */
+    QString zip64Declared(const QString &archive, const QString &name, qint64 declaredSize) const
+    {
+        static const QString script = QStringLiteral(
+            "import struct,sys,zlib\n"
+            "name=sys.argv[2].encode(); size=int(sys.argv[3])\n"
+            "z=zlib.compressobj(9,zlib.DEFLATED,-15); data=z.compress(bytes(65536))+z.flush()\n"
+            "crc=zlib.crc32(bytes(65536)); big=0xffffffff\n"
+            "extra=struct.pack('<HHQQ',1,16,size,len(data))\n"
+            "local=struct.pack('<IHHHHHIIIHH',0x04034b50,45,0,8,0,0x21,crc,big,big,len(name),"
+            "len(extra))+name+extra+data\n"
+            "central=struct.pack('<IHHHHHHIIIHHHHHII',0x02014b50,45,45,0,8,0,0x21,crc,big,big,"
+            "len(name),len(extra),0,0,0,0,0)+name+extra\n"
+            "end=struct.pack('<IHHHHIIH',0x06054b50,0,0,1,1,len(central),len(local),0)\n"
+            "open(sys.argv[1],'wb').write(local+central+end)\n");
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path(archive), name,
+                                                 QString::number(declaredSize)});
+        python.waitForFinished();
+        return path(archive);
+    }
+
     /** Every file under @p folder, relative path → content. */
     static QMap<QString, QByteArray> tree(const QString &folder)
     {
