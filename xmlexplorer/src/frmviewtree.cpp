@@ -325,6 +325,7 @@ void FrmViewTree::loadFile(const QString &name)
         d->lblFile->setText(fileName);
     } else {
         d->lblFile->setText(tr("%1 cannot be read: %2").arg(fileName, error));
+        d->lblMessage->hide(); // the label says it all
     }
     if (d->languages) {
         d->languages->SetLang(fileName, d->txtCode);

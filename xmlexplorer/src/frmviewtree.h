@@ -15,8 +15,10 @@ class FrmViewTreePrivate;
 
 /**
  * "XML Tree Viewer": one XML file as a tree (TreeView), as the page a browser makes of it
- * (web1) and as source text (txtCode) whose edits "Save File ..." writes back. The window has
- * no close box; it closes only through "Exit".
+ * (web1) and as source text (txtCode) whose edits "Save File ..." writes back. A document that
+ * does not parse leaves the tree as it was and shows the parser's message (lblMessage) until one
+ * parses. The window has no close box; it closes only through "Exit", which asks whether to save
+ * source text that differs from the file.
  */
 class FrmViewTree : public QDialog
 {

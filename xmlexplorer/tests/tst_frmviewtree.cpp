@@ -263,6 +263,7 @@ void TestFrmViewTree::unreadableFileOpensEmpty()
     QVERIFY(items(window.findChild<QTreeView *>(u"TreeView"_s)).isEmpty());
     QVERIFY(window.findChild<kvn::CodeEditor *>(u"txtCode"_s)->Text().isEmpty());
     QVERIFY(window.findChild<PreviewPane *>(u"web1"_s)->url().isEmpty());
+    QVERIFY(window.findChild<QLabel *>(u"lblMessage"_s)->isHidden());
     QVERIFY(promptLog().isEmpty());
 }
 
