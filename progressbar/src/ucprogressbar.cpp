@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 namespace kvnpgb {
 
@@ -158,6 +159,7 @@ public:
     void drawRoundedFrame(BarCanvas &canvas, const QRect &r);
     void drawText(QImage &image, const QRect &r);
     void setError(int number, const QString &message);
+    void refuse(int number);
     template <typename Enum>
     bool accept(Enum value);
 
@@ -175,6 +177,7 @@ public:
     int percent = 0;
     int errNumber = 0;
     QString errMessage;
+    kvn::RaisedError raised;
 
     QImage surface;
     qlonglong surfaceHandle = 0;
@@ -492,17 +495,22 @@ void ucProgressBarPrivate::setError(int number, const QString &message)
     errMessage = message;
 }
 
-// Whether a write of an enumerated property may go ahead; a refused one leaves 380.
+// Leaves @p number in ErrNumber and raises it to the caller of the write; 0 clears both.
+void ucProgressBarPrivate::refuse(int number)
+{
+    setError(number, errorText(number));
+    raised = {};
+    if (number != 0)
+        raised = {number, errMessage, QStringLiteral("kvnprgbar.ucProgressBar")};
+}
+
+// Whether a write of an enumerated property may go ahead; a refused one raises 380.
 template <typename Enum>
 bool ucProgressBarPrivate::accept(Enum value)
 {
-    if (!isPublished(value)) {
-        const int number = ucProgressBar::errInvalidPropertyValue;
-        setError(number, errorText(number));
-        return false;
-    }
-    setError(0, QString());
-    return true;
+    const bool published = isPublished(value);
+    refuse(published ? 0 : ucProgressBar::errInvalidPropertyValue);
+    return published;
 }
 
 ucProgressBar::ucProgressBar(QWidget *parent)
@@ -634,7 +642,7 @@ void ucProgressBar::setImageValue(const QVariant &image)
 {
     QPixmap picture;
     const int error = toPicture(image, &picture);
-    d->setError(error, errorText(error));
+    d->refuse(error);
     if (error == 0)
         setImage(picture);
 }
@@ -742,6 +750,11 @@ QString ucProgressBar::errMessage() const
     return d->errMessage;
 }
 
+kvn::RaisedError ucProgressBar::takeRaisedError()
+{
+    return std::exchange(d->raised, {});
+}
+
 int ucProgressBar::percentage() const
 {
     return d->percent;
@@ -781,6 +794,8 @@ void ucProgressBar::readProperties(const kvn::PropertyBag &bag)
     setScrolling(cScrolling(bag.readProperty(keyScrolling, 0).toInt()));
     setShowText(bag.readProperty(keyShowText, false).toBool());
     setValue(bag.readProperty(keyValue, 0).toInt());
+    // A saved value that no longer holds is not raised to whoever calls the control next.
+    d->raised = {};
 }
 
 void ucProgressBar::writeProperties(kvn::PropertyBag &bag) const

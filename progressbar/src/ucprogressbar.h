@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "kvnerrorraiser.h"
 #include "kvnpersistentcontrol.h"
 
 #include <memory>
@@ -20,11 +21,13 @@ class ucProgressBarPrivate;
  * PropertyChanged with the property's name so that the container saves the control again.
  * Errors of a write (a Value that cannot be mapped, a value outside an enumeration, something
  * that is no picture) are left in ErrNumber and ErrMessage, and the property keeps its value.
+ * A refused Scrolling, Orientation, BrushStyle or Image is also raised, so that a late-bound
+ * caller's write fails with it.
  */
-class ucProgressBar : public QWidget, public kvn::PersistentControl
+class ucProgressBar : public QWidget, public kvn::PersistentControl, public kvn::ErrorRaiser
 {
     Q_OBJECT
-    Q_INTERFACES(kvn::PersistentControl)
+    Q_INTERFACES(kvn::PersistentControl kvn::ErrorRaiser)
     Q_PROPERTY(BrushStyle BrushStyle READ brushStyle WRITE setBrushStyle)
     Q_PROPERTY(uint Color READ color WRITE setColor)
     Q_PROPERTY(QFont Font READ textFont WRITE setTextFont)
@@ -140,6 +143,10 @@ public:
     int passCount() const;
 
     QSize sizeHint() const override;
+
+    /** The error the last refused Scrolling, Orientation, BrushStyle or Image write raised,
+     *  from "kvnprgbar.ucProgressBar"; taking clears it. */
+    kvn::RaisedError takeRaisedError() override;
 
     void readProperties(const kvn::PropertyBag &bag) override;
     void writeProperties(kvn::PropertyBag &bag) const override;

@@ -1,4 +1,5 @@
 #include "kvncomponentregistry.h"
+#include "kvnerrorraiser.h"
 #include "kvnhostrun.h"
 
 #include <QImage>
@@ -48,6 +49,9 @@ private Q_SLOTS:
     void listsTheIdentifier();
     void drivenByName_data();
     void drivenByName();
+    void refusedWriteFailsTheStep_data();
+    void refusedWriteFailsTheStep();
+    void refusedWriteKeepsTheOldValue();
     void imageSetByPathIsDrawn();
     void imageSetAsAPictureIsDrawn();
 };
@@ -83,23 +87,6 @@ void TestProgressBarHost::drivenByName_data()
                        u"--get"_s, u"ErrMessage"_s}
         << QByteArray("get Scrolling = ccScrollingMetallic\nget ErrNumber = 11\n"
                       "get ErrMessage = Division by zero\n");
-    QTest::newRow("Scrolling 12 refused, the old style kept")
-        << QStringList{u"--set"_s, u"Scrolling=6"_s, u"--set"_s, u"Scrolling=12"_s,
-                       u"--get"_s, u"Scrolling"_s,   u"--get"_s, u"ErrNumber"_s,
-                       u"--get"_s, u"ErrMessage"_s}
-        << QByteArray("get Scrolling = ccScrollingMediaPlayer\nget ErrNumber = 380\n"
-                      "get ErrMessage = Invalid property value\n");
-    QTest::newRow("Orientation 2 and BrushStyle -1 refused")
-        << QStringList{u"--set"_s, u"Orientation=2"_s, u"--get"_s, u"Orientation"_s,
-                       u"--get"_s, u"ErrNumber"_s,     u"--set"_s, u"BrushStyle=-1"_s,
-                       u"--get"_s, u"BrushStyle"_s,    u"--get"_s, u"ErrNumber"_s}
-        << QByteArray("get Orientation = ccOrientationHorizontal\nget ErrNumber = 380\n"
-                      "get BrushStyle = HS_HORIZONTAL\nget ErrNumber = 380\n");
-    QTest::newRow("Image from a missing file refused")
-        << QStringList{u"--set"_s, u"Image=/nonexistent/tile.png"_s,
-                       u"--get"_s, u"ErrNumber"_s,
-                       u"--get"_s, u"ErrMessage"_s}
-        << QByteArray("get ErrNumber = 53\nget ErrMessage = File not found\n");
 }
 
 void TestProgressBarHost::drivenByName()
@@ -109,6 +96,96 @@ void TestProgressBarHost::drivenByName()
     const kvn::testing::HostRun run = runHost(QStringList{u"kvnprgbar.ucProgressBar"_s} + steps);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.output, out);
+}
+
+void TestProgressBarHost::refusedWriteFailsTheStep_data()
+{
+    QTest::addColumn<QStringList>("steps"); // %DIR% stands for a folder holding no_picture.png
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QString>("err");
+    const QString invalid = u"raised error 380: Invalid property value (kvnprgbar.ucProgressBar)"_s;
+    QTest::newRow("Scrolling 12") << QStringList{u"--set"_s, u"Scrolling=6"_s,
+                                                 u"--get"_s, u"Scrolling"_s,
+                                                 u"--set"_s, u"Scrolling=12"_s,
+                                                 u"--get"_s, u"Scrolling"_s}
+                                  << QByteArray("get Scrolling = ccScrollingMediaPlayer\n")
+                                  << u"Scrolling "_s + invalid;
+    QTest::newRow("Orientation 2")
+        << QStringList{u"--set"_s, u"Orientation=2"_s, u"--get"_s, u"Orientation"_s} << QByteArray()
+        << u"Orientation "_s + invalid;
+    QTest::newRow("BrushStyle -1")
+        << QStringList{u"--set"_s, u"BrushStyle=-1"_s, u"--get"_s, u"BrushStyle"_s} << QByteArray()
+        << u"BrushStyle "_s + invalid;
+    QTest::newRow("Image from a missing file")
+        << QStringList{u"--set"_s, u"Image=%DIR%/missing.png"_s, u"--get"_s, u"ErrNumber"_s}
+        << QByteArray() << u"Image raised error 53: File not found (kvnprgbar.ucProgressBar)"_s;
+    QTest::newRow("Image from a file holding no picture")
+        << QStringList{u"--set"_s, u"Image=%DIR%/no_picture.png"_s, u"--get"_s, u"ErrNumber"_s}
+        << QByteArray() << u"Image raised error 481: Invalid picture (kvnprgbar.ucProgressBar)"_s;
+}
+
+void TestProgressBarHost::refusedWriteFailsTheStep()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, out);
+    QFETCH(QString, err);
+    QTemporaryDir folder;
+    QFile text(folder.filePath(u"no_picture.png"_s));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("plain text, no picture\n");
+    text.close();
+    steps.replaceInStrings(u"%DIR%"_s, folder.path());
+
+    const kvn::testing::HostRun run = runHost(QStringList{u"kvnprgbar.ucProgressBar"_s} + steps);
+    QCOMPARE(run.exitCode, 1);
+    // The steps after the refused write do not run.
+    QCOMPARE(run.output, out);
+    // Qt may say things of its own on the error stream; the host's lines start with its name.
+    QStringList said = run.err.split(u'\n', Qt::SkipEmptyParts);
+    said.removeIf([](const QString &line) { return !line.startsWith(u"halvera-host:"_s); });
+    QCOMPARE(said, QStringList{u"halvera-host: "_s + err});
+}
+
+void TestProgressBarHost::refusedWriteKeepsTheOldValue()
+{
+    // A late-bound caller in this process: the write fails with the raised error, the property
+    // keeps its value and ErrNumber and ErrMessage tell the same error.
+    qputenv("HALVERA_COMPONENT_PATH", COMPONENT_FOLDER);
+    kvn::ComponentRegistry registry;
+    std::unique_ptr<QObject> control(registry.createObject(u"kvnprgbar.ucProgressBar"_s));
+    QVERIFY2(control, qPrintable(registry.errorString()));
+    auto *raiser = qobject_cast<kvn::ErrorRaiser *>(control.get());
+    QVERIFY(raiser);
+
+    const struct
+    {
+        const char *property;
+        QVariant held;
+        QVariant refused;
+        int number;
+    } writes[] = {
+        {"Scrolling", 6, 12, 380},
+        {"Orientation", 1, 2, 380},
+        {"BrushStyle", 6, -1, 380},
+        {"Image", QVariant(QPixmap::fromImage(tile())), u"/nonexistent/tile.png"_s, 53},
+        {"Image", QVariant(QPixmap::fromImage(tile())), QVariant(42), 380},
+    };
+    for (const auto &write : writes) {
+        QVERIFY(control->setProperty(write.property, write.held));
+        QCOMPARE(raiser->takeRaisedError().number, 0);
+        control->setProperty(write.property, write.refused);
+        const kvn::RaisedError raised = raiser->takeRaisedError();
+        QCOMPARE(raised.number, write.number);
+        QCOMPARE(raised.source, u"kvnprgbar.ucProgressBar"_s);
+        QCOMPARE(control->property("ErrNumber").toInt(), raised.number);
+        QCOMPARE(control->property("ErrMessage").toString(), raised.description);
+        QCOMPARE(raiser->takeRaisedError().number, 0); // taking cleared it
+        if (write.held.metaType().id() == QMetaType::QPixmap)
+            QCOMPARE(control->property(write.property).value<QPixmap>().toImage().pixel(1, 1),
+                     tileColor);
+        else
+            QCOMPARE(control->property(write.property).toInt(), write.held.toInt());
+    }
 }
 
 void TestProgressBarHost::imageSetByPathIsDrawn()

@@ -212,6 +212,7 @@ void TestUcProgressBar::enumeratedWritesRefuseUnpublishedValues()
     QCOMPARE(bar.property(property.constData()).toInt(), published);
     QCOMPARE(bar.errNumber(), ucProgressBar::errInvalidPropertyValue);
     QCOMPARE(bar.errMessage(), QStringLiteral("Invalid property value"));
+    QCOMPARE(bar.takeRaisedError().number, ucProgressBar::errInvalidPropertyValue);
     QCOMPARE(spy.size(), 0);
     bar.DrawProgressBar();
     QCOMPARE(bar.surface(), drawn);
@@ -272,6 +273,7 @@ void TestUcProgressBar::imageTakesAPictureOrAPath()
     QSignalSpy spy(&bar, &ucProgressBar::PropertyChanged);
     QVERIFY(bar.setProperty("Image", written));
     QCOMPARE(bar.errNumber(), error);
+    QCOMPARE(bar.takeRaisedError().number, error);
     QCOMPARE(spy.size(), error == 0 ? 1 : 0);
     const QVariant read = bar.property("Image");
     if (pixel == 0) {
@@ -343,6 +345,8 @@ void TestUcProgressBar::loadingKeepsValuesOverUnpublishedOnes()
     QCOMPARE(bar.orientation(), Orientation::ccOrientationVertical);
     QCOMPARE(bar.brushStyle(), ucProgressBar::BrushStyle::HS_BDIAGONAL);
     QCOMPARE(bar.percentage(), 30);
+    // Loading is no caller's write: nothing is left raised for the next member.
+    QCOMPARE(bar.takeRaisedError().number, 0);
 }
 
 void TestUcProgressBar::writingHdcKeepsTheSurface()
