@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
 #include <QStyle>
 #include <QTreeWidget>
@@ -87,13 +88,26 @@ MdiMain::MdiMain(QWidget *parent) : QDialog(parent)
     connect(m_tvLibrary, &QTreeWidget::itemDoubleClicked, this,
             [this] { openSnippet(m_tvLibrary->currentItem()); });
 
+    // Definitions the language set skipped, said at the foot of the window, never in a box.
+    m_lblLanguages = new QLabel(this);
+    m_lblLanguages->setObjectName(QStringLiteral("lblLanguages"));
+    m_lblLanguages->setAutoFillBackground(true);
+    m_lblLanguages->setPalette(QApplication::palette());
+    m_lblLanguages->setWordWrap(true);
+    m_lblLanguages->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lblLanguages->hide();
+
     resize(800, 600);
     fillLanguages();
     m_languages = std::make_unique<kvn::LanguageSet>(kvn::LanguageSet::Variant::CodeLibrary);
     m_languages->setSettingsFolder(LibraryStore::settingsFolder());
     m_languages->setLanguagePath(LibraryStore::languagePath());
-    // A malformed definition stops loading there; the languages read before it still dress.
-    m_languages->Load();
+    // Definitions that cannot be used are skipped and logged; every other one loads.
+    if (!m_languages->Load()) {
+        m_lblLanguages->setText(tr("Language definitions skipped: %1")
+                                    .arg(m_languages->problems().join(QStringLiteral("; "))));
+        m_lblLanguages->show();
+    }
 
     openBrowser() = this;
 }
@@ -180,8 +194,12 @@ void MdiMain::resizeEvent(QResizeEvent *event)
         return;
     const int panel = twipsToPixels(PanelWidth, this);
     const QRect inner = contentsRect();
-    m_txtCode->setGeometry(0, 0, std::max(0, inner.width() - panel), inner.height());
-    m_picture1->setGeometry(std::max(0, inner.width() - panel), 0, panel, inner.height());
+    // The note of skipped definitions, when there is one, takes the foot across the window.
+    const int note = m_lblLanguages->isHidden() ? 0 : m_lblLanguages->heightForWidth(inner.width());
+    const int height = std::max(0, inner.height() - note);
+    m_txtCode->setGeometry(0, 0, std::max(0, inner.width() - panel), height);
+    m_picture1->setGeometry(std::max(0, inner.width() - panel), 0, panel, height);
+    m_lblLanguages->setGeometry(0, height, inner.width(), note);
 }
 
 bool MdiMain::eventFilter(QObject *watched, QEvent *event)

@@ -9,6 +9,7 @@
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -63,6 +64,7 @@ private:
     QComboBox *m_cboLanguage = nullptr;
     QTreeWidget *m_tvLibrary = nullptr;
     kvn::CodeEditor *m_txtCode = nullptr;
+    QLabel *m_lblLanguages = nullptr; ///< the definitions the language set skipped, if any
     std::unique_ptr<kvn::LanguageSet> m_languages;
     Catalogue::Images m_images;
     QString m_treeLanguage; ///< the language the tree was last built for

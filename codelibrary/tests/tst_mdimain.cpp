@@ -10,7 +10,10 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -63,6 +66,7 @@ private Q_SLOTS:
     void opensSnippetColouredByExtension();
     void nonSnippetItemsDoNothing();
     void vanishedSnippetSaysFileNotFound();
+    void skippedLanguagesNoted();
     void codeViewAndPanelFollowWindowSize();
     void keysInCodeView_data();
     void keysInCodeView();
@@ -205,6 +209,41 @@ void TestMdiMain::vanishedSnippetSaysFileNotFound()
     // No caption of its own: the box carries the program's name.
     QCOMPARE(prompts.first().caption, QGuiApplication::applicationDisplayName());
     QCOMPARE(m_window->codeView()->Text(), u"class Read {}\n"_s);
+}
+
+void TestMdiMain::skippedLanguagesNoted()
+{
+    // With every definition sound there is no note.
+    QVERIFY(m_window->findChild<QLabel *>(u"lblLanguages"_s)->isHidden());
+
+    // A malformed definition sorted before cpp.def: C++ still colours its snippets.
+    QTemporaryDir languages;
+    QVERIFY(QFile::copy(QStringLiteral(KVN_SAMPLE_LANGUAGES "/cpp.def"),
+                        languages.filePath(u"cpp.def"_s)));
+    QFile broken(languages.filePath(u"broken.def"_s));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("[Name]\r\nele=Broken\r\n[CaseSensitive]\r\nele=perhaps\r\n");
+    broken.close();
+    LibraryStore::setLanguagePath(languages.path() + u'/');
+    const auto restore = qScopeGuard(
+        [] { LibraryStore::setLanguagePath(QStringLiteral(KVN_SAMPLE_LANGUAGES "/")); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"broken.def, line 4"_s));
+    m_window = std::make_unique<MdiMain>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    m_window->languageBox()->setEditText(u"C++"_s);
+    doubleClick(m_window->tree(), itemByKey(m_window->tree(), u"C++Stringstrim.cpp"_s));
+    QCOMPARE(m_window->codeView()->Language(), u"C/C++"_s);
+    auto *note = m_window->findChild<QLabel *>(u"lblLanguages"_s);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), u"Language definitions skipped: broken.def, line 4: CaseSensitive "
+                           "\"perhaps\" is neither True, False nor a number"_s);
+    // The note sits below the code view and the panel, not behind them.
+    QVERIFY(note->height() > 0);
+    QCOMPARE(m_window->codeView()->geometry().bottom() + 1, note->y());
+    QCOMPARE(m_window->findChild<QWidget *>(u"Picture1"_s)->geometry().bottom() + 1, note->y());
+    QVERIFY(kvn::Prompt::history().isEmpty());
 }
 
 void TestMdiMain::codeViewAndPanelFollowWindowSize()
