@@ -4,6 +4,7 @@
 #include "frmconexiones.h"
 #include "frmquery.h"
 #include "mconexiones.h"
+#include "sheetfiles.h"
 #include "tavolosettings.h"
 #include "twips.h"
 
@@ -94,14 +95,16 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     m_sheetSaveTimer = new QTimer(this);
     m_sheetSaveTimer->setSingleShot(true);
     m_sheetSaveTimer->setInterval(2000);
-    connect(m_sheetSaveTimer, &QTimer::timeout, this, [this] {
-        WriteSetting(settingsFileName(), QStringLiteral("Querys"), QStringLiteral("nquerys"),
-                     saveSheetTexts(false));
-    });
+    connect(m_sheetSaveTimer, &QTimer::timeout, this,
+            [this] { saveQueryCount(saveSheetTexts(false)); });
     resize(twipsToPixels(9705, 6120, this));
 }
 
-FrmMain::~FrmMain() = default;
+FrmMain::~FrmMain()
+{
+    // The window's end is the workbench's end: its sheets are on disk, the folder is free.
+    releaseSheetFiles();
+}
 
 QAction *FrmMain::addButton(const QString &key, const QString &tip, const QString &icon,
                             int fallback)
@@ -548,11 +551,36 @@ void FrmMain::LoadWorkspace()
         if (FrmQuery *target = n == 1 ? sheet(1) : activeSheet())
             target->setSqlText(text);
     }
+    adoptOrphanedSheets();
     loadMdbFiles(s);
     loadCriticalCommands(s);
     HabilitaMenues(true);
     HabilitaBotones(true);
     HabiBotones2();
+}
+
+void FrmMain::adoptOrphanedSheets()
+{
+    // Sheets of a workbench that ran beside this one on the same folder and has ended.
+    SheetFiles &files = sheetFiles();
+    const QStringList texts = files.takeOrphans();
+    if (texts.isEmpty()) {
+        files.dropOrphans();
+        return;
+    }
+    for (const QString &text : texts) {
+        FrmQuery *first = sheet(1);
+        if (first && first->sqlText().isEmpty() && activeSheet() == first) {
+            first->setSqlText(text);
+            continue;
+        }
+        NewSheet();
+        if (FrmQuery *target = activeSheet())
+            target->setSqlText(text);
+    }
+    // Their old files go only once the texts are saved as this workbench's own.
+    saveQueryCount(saveSheetTexts(true));
+    files.dropOrphans();
 }
 
 int FrmMain::saveSheetTexts(bool reportErrors)

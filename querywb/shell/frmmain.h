@@ -141,6 +141,8 @@ private:
     /** Writes every sheet with text to its query file, in sheet order.
      *  @return how many files were written (the caller records the count). */
     int saveSheetTexts(bool reportErrors);
+    /** Takes in the sheets that a workbench which ran beside this one left behind. */
+    void adoptOrphanedSheets();
     /** Saves the sheets within 2 seconds of an edit, so a crash loses at most that much. */
     void scheduleSheetSave();
     bool CheckRunnable(FrmQuery *sheet);

@@ -68,6 +68,14 @@ bool GrabaHistorialSQL(const QString &sheetText, QString *error)
             return fail(file, error);
     }
 
+    if (settings().HistoryLimit < 0) {
+        if (error)
+            *error = kvn::errorText(Operation, 13,
+                                    QStringLiteral("The history limit \"%1\" in %2 is not a number")
+                                        .arg(settings().HistoryLimitText, settingsFileName()));
+        return false;
+    }
+
     const QString text = StripLineBreaks(sheetText);
     if (text.isEmpty())
         return true;

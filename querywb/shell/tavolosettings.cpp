@@ -1,11 +1,18 @@
 #include "tavolosettings.h"
 
+#include "sheetfiles.h"
+
 #include "kvnprofile.h"
 #include "kvnutility.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <climits>
 
 namespace tavolo {
 
@@ -64,6 +71,44 @@ constexpr DefaultKeyword DefaultKeywords[] = {
 
 constexpr const char *DefaultCommands[] = {"DELETE,1", "UPDATE,1", "ALTER TABLE,1", "DROP TABLE,1"};
 
+// A counted section read in one pass over the file. The count key is the user's to edit, so it
+// is never trusted to bound a loop: numbered keys past the highest one present are all empty,
+// and reading stops there.
+class CountedSection
+{
+public:
+    CountedSection(const char *section, const char *word) : m_word(QLatin1String(word))
+    {
+        const QStringList entries =
+            kvn::Profile::readSection(programFolder() + settingsFileName(), QLatin1String(section));
+        for (const QString &entry : entries) {
+            const qsizetype eq = entry.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                continue;
+            const QString key = entry.left(eq).toLower();
+            if (m_values.contains(key))
+                continue; // the first of two equal keys is the one a lookup finds
+            m_values.insert(key, entry.mid(eq + 1));
+            if (key.startsWith(m_word, Qt::CaseInsensitive)) {
+                bool ok = false;
+                const int n = key.mid(m_word.size()).toInt(&ok);
+                if (ok && n > m_highest && key.mid(m_word.size()) == QString::number(n))
+                    m_highest = n;
+            }
+        }
+    }
+
+    QString value(const QString &key) const { return m_values.value(key.toLower()); }
+    QString numbered(const QString &word, int n) const { return value(word + QString::number(n)); }
+    /** How many numbered entries to read for @p count: no more than the file holds. */
+    int entriesToRead(int count) const { return qBound(0, count, m_highest); }
+
+private:
+    QString m_word;
+    QHash<QString, QString> m_values;
+    int m_highest = 0;
+};
+
 } // namespace
 
 void readStartupSettings(Settings &s)
@@ -80,9 +125,12 @@ void readStartupSettings(Settings &s)
                              .toInt();
     s.HistoryFolder =
         kvn::valueOrDefault(read("Historial", QStringLiteral("Path")), programFolder());
-    s.HistoryLimit =
-        kvn::valueOrDefault(read("Historial", QStringLiteral("Numero")), QStringLiteral("100"))
-            .toInt();
+    s.HistoryLimitText =
+        kvn::valueOrDefault(read("Historial", QStringLiteral("Numero")), QStringLiteral("100"));
+    bool isNumber = false;
+    const qlonglong limit = s.HistoryLimitText.toLongLong(&isNumber);
+    // A limit that is not a number is reported when the history is written, not at start-up.
+    s.HistoryLimit = isNumber ? int(std::clamp<qlonglong>(limit, 0, INT_MAX)) : -1;
 }
 
 void loadKeywords(Settings &s)
@@ -99,11 +147,16 @@ void loadKeywords(Settings &s)
         count = QString::number(n);
     }
     s.SqlKeywords.clear();
-    const int total = count.toInt();
+    // Entries are numbered by both words; the highest number present of either bounds the table.
+    const CountedSection keywords("Sentencias", "Sentencia");
+    const CountedSection colours("Sentencias", "Color");
+    const int total =
+        qMax(keywords.entriesToRead(count.toInt()), colours.entriesToRead(count.toInt()));
+    s.SqlKeywords.reserve(total);
     for (int n = 1; n <= total; ++n) {
         SqlKeyword entry;
-        entry.Keyword = read("Sentencias", numbered("Sentencia", n));
-        entry.Colour = read("Sentencias", numbered("Color", n)).toInt();
+        entry.Keyword = keywords.numbered(QStringLiteral("Sentencia"), n);
+        entry.Colour = keywords.numbered(QStringLiteral("Color"), n).toInt();
         s.SqlKeywords.append(entry);
     }
 }
@@ -117,9 +170,10 @@ void loadTimeout(Settings &s)
 void loadMdbFiles(Settings &s)
 {
     s.MdbFileList.clear();
-    const int count = read("ArchivosMDB", QStringLiteral("nArchivosMdb")).toInt();
+    const CountedSection files("ArchivosMDB", "Archivo");
+    const int count = files.entriesToRead(files.value(QStringLiteral("nArchivosMdb")).toInt());
     for (int n = 1; n <= count; ++n)
-        s.MdbFileList.append(read("ArchivosMDB", numbered("Archivo", n)));
+        s.MdbFileList.append(files.numbered(QStringLiteral("Archivo"), n));
 }
 
 void loadCriticalCommands(Settings &s)
@@ -135,8 +189,10 @@ void loadCriticalCommands(Settings &s)
         if (count <= 0)
             return; // the file cannot be written: go on without critical commands
     }
+    const CountedSection commands("Comandos", "comando");
+    count = commands.entriesToRead(count);
     for (int n = 1; n <= count; ++n) {
-        const QString entry = read("Comandos", numbered("comando", n));
+        const QString entry = commands.numbered(QStringLiteral("comando"), n);
         if (entry.isEmpty())
             continue;
         CriticalCommand command;
@@ -148,12 +204,28 @@ void loadCriticalCommands(Settings &s)
 
 int savedQueryCount()
 {
-    return read("Querys", QStringLiteral("nquerys")).toInt();
+    // The program folder's query files belong to the workbench that claimed them first.
+    if (!sheetFiles().ownsProgramFolder())
+        return 0;
+    const int count = read("Querys", QStringLiteral("nquerys")).toInt();
+    if (count <= 0)
+        return 0;
+    // Files past the highest one on disk are all missing: no need to look for each of them.
+    int highest = 0;
+    const QStringList names =
+        QDir(programFolder()).entryList({QStringLiteral("query*.sql")}, QDir::Files);
+    for (const QString &name : names) {
+        bool ok = false;
+        const int n = QStringView(name).mid(5, name.size() - 9).toInt(&ok);
+        if (ok && n > highest)
+            highest = n;
+    }
+    return qMin(count, highest);
 }
 
 QString readQueryFile(int n)
 {
-    QFile file(programFolder() + QStringLiteral("query%1.sql").arg(n));
+    QFile file(sheetFiles().queryFile(n));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
@@ -161,7 +233,7 @@ QString readQueryFile(int n)
 
 bool writeQueryFile(int n, const QString &text, QString *error)
 {
-    QSaveFile file(programFolder() + QStringLiteral("query%1.sql").arg(n));
+    QSaveFile file(sheetFiles().queryFile(n));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(text.toUtf8());
         if (file.commit())
@@ -174,7 +246,7 @@ bool writeQueryFile(int n, const QString &text, QString *error)
 
 void saveSettingsLists(const Settings &s, int queryFiles)
 {
-    write("Querys", QStringLiteral("nquerys"), queryFiles);
+    saveQueryCount(queryFiles);
     write("ArchivosMDB", QStringLiteral("nArchivosMdb"), int(s.MdbFileList.size()));
     for (int i = 0; i < s.MdbFileList.size(); ++i)
         write("ArchivosMDB", numbered("Archivo", i + 1), s.MdbFileList.at(i));
@@ -184,6 +256,14 @@ void saveSettingsLists(const Settings &s, int queryFiles)
               c.Command + (c.Confirm ? QStringLiteral(",1") : QStringLiteral(",0")));
     }
     write("Comandos", QStringLiteral("ncomandos"), int(s.CriticalCommands.size()));
+}
+
+void saveQueryCount(int queryFiles)
+{
+    SheetFiles &files = sheetFiles();
+    if (files.ownsProgramFolder())
+        write("Querys", QStringLiteral("nquerys"), queryFiles);
+    files.trimQueryFiles(queryFiles);
 }
 
 QString StripLineBreaks(const QString &text)

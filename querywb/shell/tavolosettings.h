@@ -29,7 +29,9 @@ struct Settings
     qint32 EditorBackColour = 16777215;
     qint32 EditorTextColour = 8388608;
     QString HistoryFolder;
+    /** -1 when the setting is not a number (the history then refuses to write, saying why). */
     int HistoryLimit = 100;
+    QString HistoryLimitText = QStringLiteral("100");
     QString QueryTimeout = QStringLiteral("0");
     QList<SqlKeyword> SqlKeywords;
     QList<CriticalCommand> CriticalCommands;
@@ -64,12 +66,16 @@ void loadTimeout(Settings &s);
 void loadMdbFiles(Settings &s);
 /** Critical commands; writes the four defaults while the count is not above 0. */
 void loadCriticalCommands(Settings &s);
-/** Number of query files saved at the last exit ("nquerys"; empty counts as 0). */
+/** Number of query files saved at the last exit ("nquerys"; empty counts as 0), no more than
+ *  the highest query file present. */
 int savedQueryCount();
 /** The text of query file @p n, or an empty text when it is missing or unreadable. */
 QString readQueryFile(int n);
 /** Saves query file @p n; the earlier file is replaced only once the new one is complete. */
 bool writeQueryFile(int n, const QString &text, QString *error = nullptr);
+/** Records how many query files the last save wrote: "nquerys" for the program folder's
+ *  sheets; a session folder of its own loses the files past that count instead. */
+void saveQueryCount(int queryFiles);
 /** Writes the query count, the Access file list and the critical commands back. */
 void saveSettingsLists(const Settings &s, int queryFiles);
 

@@ -165,6 +165,16 @@ void tst_History::missingFolderFails()
     QVERIFY2(!rest.section(QLatin1Char(' '), 1).isEmpty(), qPrintable(error));
 
     QVERIFY(LoadHistoryList().isEmpty());
+
+    // A limit that is no number fails the same way, and leaves the file as it was.
+    settings().HistoryFolder = m_dir->path() + QLatin1Char('/');
+    writeFile(lines(2));
+    settings().HistoryLimitText = QStringLiteral("lots");
+    settings().HistoryLimit = -1;
+    QVERIFY(!GrabaHistorialSQL(QStringLiteral("SELECT 1"), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("GrabaHistorialSQL : 13 ")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("\"lots\"")), qPrintable(error));
+    QCOMPARE(fileBytes(), lines(2));
 }
 
 void tst_History::listNewestFirst()

@@ -1,5 +1,6 @@
 // Whole sessions of the real program, driven by UI scripts.
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@ private Q_SLOTS:
     void session();
     void runOnSampleDataSource();
     void sheetsSurviveAKill();
+    void twoWorkbenchesKeepTheirSheets();
 };
 
 void tst_TavoloSession::session_data()
@@ -45,6 +47,31 @@ void tst_TavoloSession::session_data()
                                << QStringList{QStringLiteral(
                                       "prompt information Tavolo | Halvera! - Tavolo! -> OK")}
                                << QStringList();
+    // Keys typed in the SQL editor that the menus use run the menu command, not the editor's.
+    QTest::newRow("Ctrl+T in the editor goes to a line")
+        << QStringLiteral("set txtQuery one\\ntwo\\nthree\n"
+                          "answer 2\n"
+                          "key txtQuery Ctrl+T\n"
+                          "wait-idle\n"
+                          "get txtQuery Text\n"
+                          "get txtQuery SelStart\n")
+        << 0
+        << QStringList{QStringLiteral("prompt input Go To Line | Line number (1 - 3): -> 2"),
+                       QStringLiteral("get txtQuery.Text = one\\ntwo\\nthree"),
+                       QStringLiteral("get txtQuery.SelStart = 4")}
+        << QStringList();
+    QTest::newRow("Ctrl+D in the editor removes the sheet")
+        << QStringLiteral("key frmMain Ctrl+N\n"
+                          "wait-idle\n"
+                          "set txtQuery SELECT 2\n"
+                          "key txtQuery Ctrl+D\n"
+                          "wait-idle\n"
+                          "get frmQuery windowTitle\n"
+                          "get txtQuery Text\n")
+        << 0
+        << QStringList{QStringLiteral("get frmQuery.windowTitle = Query : 1"),
+                       QStringLiteral("get txtQuery.Text = ")}
+        << QStringList();
     QTest::newRow("unknown control stops the script")
         << QStringLiteral("click cmdNowhere\n") << 2 << QStringList() << QStringList();
 }
@@ -117,6 +144,18 @@ void tst_TavoloSession::runOnSampleDataSource()
         "dump lviewDetalle\n"
         "get griQuery DataRowCnt\n"
         "dump lvwHistorial\n"
+        // Quick Info on a value of 2 MB opens at once and leaves the window usable.
+        "set txtQuery SELECT 'first' AS k, hex(zeroblob(1000000)) AS big\n"
+        "key txtQuery F5\n"
+        "wait-idle\n"
+        "click griQuery/first\n"
+        "wait-idle\n"
+        "double-click lviewCampos/big\n"
+        "wait-idle\n"
+        "get frmVisor windowTitle\n"
+        "click cmdOk\n"
+        "wait-idle\n"
+        "get staQuery_2 text\n"
         "answer Yes\n"
         "close frmMain\n");
     QFile f(home.filePath(QStringLiteral("run.ui")));
@@ -144,11 +183,14 @@ void tst_TavoloSession::runOnSampleDataSource()
                  "item k1 | 0001 | SELECT customer_id, name FROM customers ORDER BY customer_id")),
              qPrintable(lines.join(QLatin1Char('\n'))));
 
+    QVERIFY(lines.contains(QStringLiteral("get frmVisor.windowTitle = Quick Info")));
+    QVERIFY(lines.contains(QStringLiteral("get staQuery_2.text = 1 records loaded.")));
+
     // The sheet's text came back through the exit save.
     QFile saved(home.filePath(QStringLiteral("query1.sql")));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(saved.readAll()),
-             QStringLiteral("SELECT customer_id, name FROM customers\nORDER BY customer_id"));
+             QStringLiteral("SELECT 'first' AS k, hex(zeroblob(1000000)) AS big"));
 }
 
 void tst_TavoloSession::sheetsSurviveAKill()
@@ -181,6 +223,72 @@ void tst_TavoloSession::sheetsSurviveAKill()
     QFile ini(home.filePath(QStringLiteral("TAVOLO.INI")));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("nquerys=1"));
+}
+
+// Two workbenches on one folder: the second one's exit save must not write over the sheets of
+// the first, which then dies; the next start brings both back.
+void tst_TavoloSession::twoWorkbenchesKeepTheirSheets()
+{
+    QTemporaryDir home;
+    const auto start = [&home](QProcess *tavolo, const QString &name, const QByteArray &steps) {
+        QFile f(home.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(steps);
+        f.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVOLO_HOME"), home.path());
+        env.insert(QStringLiteral("HALVERA_UI_SCRIPT"), f.fileName());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        tavolo->setProcessEnvironment(env);
+        tavolo->start(QStringLiteral(TAVOLO_BINARY), QStringList());
+        QVERIFY(tavolo->waitForStarted());
+    };
+
+    QProcess first;
+    start(&first, QStringLiteral("first.ui"),
+          "set txtQuery SELECT 'first'\n"
+          "wait 3000\n"
+          "get frmMain visible\n"
+          "wait 120000\n");
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += first.readAllStandardOutput()).contains("get frmMain.visible"), 30000);
+
+    QProcess second;
+    start(&second, QStringLiteral("second.ui"),
+          "set txtQuery SELECT 'second'\n"
+          "key frmMain Ctrl+N\n"
+          "wait-idle\n"
+          "set txtQuery SELECT 'third'\n"
+          "answer Yes\n"
+          "click File/Exit\n");
+    QVERIFY(second.waitForFinished(60000));
+    QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+
+    QProcess next;
+    start(&next, QStringLiteral("next.ui"),
+          "wait-idle\n"
+          "answer Yes\n"
+          "click File/Exit\n");
+    QVERIFY(next.waitForFinished(60000));
+    QVERIFY2(next.exitCode() == 0, next.readAllStandardError().constData());
+    QStringList texts;
+    for (int n = 1; n <= 3; ++n) {
+        QFile saved(home.filePath(QStringLiteral("query%1.sql").arg(n)));
+        QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(saved.fileName()));
+        texts.append(QString::fromUtf8(saved.readAll()));
+    }
+    texts.sort();
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("SELECT 'first'"), QStringLiteral("SELECT 'second'"),
+                          QStringLiteral("SELECT 'third'")}));
+    QFile ini(home.filePath(QStringLiteral("TAVOLO.INI")));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("nquerys=3"));
+    // The second workbench's own folder was taken in and is gone.
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("sessions"))));
 }
 
 QTEST_GUILESS_MAIN(tst_TavoloSession)

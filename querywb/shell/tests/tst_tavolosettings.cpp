@@ -18,6 +18,8 @@ private Q_SLOTS:
     void criticalCommands();
     void longValuesReadWhole();
     void exitSaveRoundTrip();
+    void absurdCounts_data();
+    void absurdCounts();
 
 private:
     void writeIni(const QByteArray &content);
@@ -154,6 +156,75 @@ void tst_TavoloSettings::exitSaveRoundTrip()
     QCOMPARE(savedQueryCount(), 1);
     QCOMPARE(readQueryFile(1), QStringLiteral("SELECT 1\r\n"));
     QCOMPARE(readQueryFile(2), QString());
+}
+
+void tst_TavoloSettings::absurdCounts_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("keywords");
+    QTest::addColumn<int>("commands");
+    QTest::addColumn<int>("mdbFiles");
+    QTest::addColumn<int>("queries");
+    QTest::addColumn<int>("historyLimit");
+
+    // The entries present, under counts that say otherwise.
+    const auto ini = [](const char *keywords, const char *limit, const char *commands,
+                        const char *files, const char *queries) {
+        return QByteArray("[Sentencias]\r\nnSentencias=") + keywords +
+               "\r\nSentencia1=SELECT\r\nColor1=255\r\nSentencia2=FROM\r\nColor2=1\r\n"
+               "[Historial]\r\nNumero=" +
+               limit +
+               "\r\n"
+               "[Comandos]\r\nncomandos=" +
+               commands +
+               "\r\ncomando1=DELETE,1\r\ncomando3=DROP TABLE,0\r\n"
+               "[ArchivosMDB]\r\nnArchivosMdb=" +
+               files +
+               "\r\nArchivo1=/a.mdb\r\n"
+               "[Querys]\r\nnquerys=" +
+               queries + "\r\n";
+    };
+    QTest::newRow("huge counts read what is there")
+        << ini("2147483647", "2147483647", "99999999", "2147483647", "99999999") << 2 << 2 << 1 << 2
+        << 2147483647;
+    // Too large for a count: taken as no count at all, as any other text that is no number.
+    QTest::newRow("counts beyond an int")
+        << ini("99999999999", "99999999999", "99999999999", "99999999999", "99999999999") << 0 << 4
+        << 0 << 0 << 2147483647;
+    QTest::newRow("counts that are not numbers")
+        << ini("twelve", "lots", "x", "?", "many") << 0 << 4 << 0 << 0 << -1;
+}
+
+// A count in the file bounds nothing by itself: start-up reads the entries present, whatever the
+// count says (the old loop over every number ran for minutes).
+void tst_TavoloSettings::absurdCounts()
+{
+    QFETCH(QByteArray, ini);
+    writeIni(ini);
+    for (int n : {1, 2}) {
+        QFile f(m_home->filePath(QStringLiteral("query%1.sql").arg(n)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("SELECT 1");
+    }
+    Settings &s = settings();
+    readStartupSettings(s);
+    loadKeywords(s);
+    loadMdbFiles(s);
+    loadCriticalCommands(s);
+    const int queries = savedQueryCount();
+
+    QFETCH(int, keywords);
+    QFETCH(int, commands);
+    QFETCH(int, mdbFiles);
+    QCOMPARE(s.SqlKeywords.size(), keywords);
+    QCOMPARE(s.CriticalCommands.size(), commands);
+    QCOMPARE(s.MdbFileList.size(), mdbFiles);
+    QTEST(queries, "queries");
+    QTEST(s.HistoryLimit, "historyLimit");
+    if (commands == 2) {
+        QCOMPARE(s.CriticalCommands.at(1).Command, QStringLiteral("DROP TABLE"));
+        QVERIFY(!s.CriticalCommands.at(1).Confirm);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TavoloSettings)
