@@ -1,5 +1,6 @@
 #include "kvnprompt.h"
 
+#include <QCoreApplication>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,13 +90,14 @@ void tst_Prompt::inputFileAndPrinter()
     QVERIFY(!Prompt::openFile(nullptr, open).accepted); // a real dialog would refuse it too
     QCOMPARE(m_prompts->errors().size(), 1);
     m_prompts->clearErrors();
-    m_prompts->queueAnswer(QStringLiteral(__FILE__));
+    // An existing file whatever the compiler made of __FILE__ (a cache may make it relative).
+    const QString existing = QCoreApplication::applicationFilePath();
+    m_prompts->queueAnswer(existing);
     const FileDialogResult opened = Prompt::openFile(nullptr, open);
     QVERIFY(opened.accepted);
     QCOMPARE(opened.filterIndex, 1);
-    QCOMPARE(
-        Prompt::history().constLast().logLine(),
-        QStringLiteral("prompt open Open File | SQL|*.sql -> %1").arg(QStringLiteral(__FILE__)));
+    QCOMPARE(Prompt::history().constLast().logLine(),
+             QStringLiteral("prompt open Open File | SQL|*.sql -> %1").arg(existing));
 
     FileDialogRequest save;
     save.title = QStringLiteral("Save As ...");

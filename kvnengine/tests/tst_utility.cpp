@@ -1,5 +1,6 @@
 #include "kvnutility.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,7 +72,7 @@ void tst_Utility::pathsAndValues()
     QCOMPARE(kvn::specialFolder(int(kvn::SpecialFolder::Drives)), QStringLiteral("/"));
     QVERIFY(kvn::folderExists(kvn::specialFolder(int(kvn::SpecialFolder::Desktop))));
     QCOMPARE(kvn::specialFolder(5), QString());
-    QVERIFY(kvn::fileExists(QStringLiteral(__FILE__)));
+    QVERIFY(kvn::fileExists(QCoreApplication::applicationFilePath()));
     QVERIFY(!kvn::fileExists(QDir::tempPath()));
     QVERIFY(kvn::folderExists(QDir::tempPath()));
 }

@@ -265,7 +265,12 @@ void tst_SheetCommands::printText()
     sheet()->setSqlText(QStringLiteral("SELECT id,\nname FROM t\nWHERE id = 1"));
     m_prompts->queueAnswer(pdf);
     m_main->PrintSqlText();
-    QCOMPARE(kvn::Prompt::history().constLast().icon, QStringLiteral("printer"));
+    // The printer dialog took the file; the box then says where the text went.
+    const QList<kvn::PromptRecord> asked = kvn::Prompt::history();
+    QVERIFY(asked.size() >= 2);
+    QCOMPARE(asked.at(asked.size() - 2).icon, QStringLiteral("printer"));
+    QCOMPARE(asked.constLast().icon, QStringLiteral("information"));
+    QCOMPARE(asked.constLast().text, QStringLiteral("Saved as the PDF file:\n") + pdf);
     QVERIFY(QFile::exists(pdf));
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext is not installed: the printed text is not read back");
