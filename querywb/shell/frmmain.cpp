@@ -15,14 +15,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace tavolo {
 
@@ -70,6 +75,24 @@ constexpr ButtonDef Buttons[] = {
     {"cmdSalir", "Exit", "application-exit", QStyle::SP_DialogCloseButton, false},
 };
 
+// Where the window's size and place and the splitters are kept in TAVOLO.INI.
+const char *const LayoutSection = "Window";
+
+int layoutValue(const char *key)
+{
+    bool ok = false;
+    const int value =
+        ReadSetting(QLatin1String(LayoutSection), QLatin1String(key), settingsFileName())
+            .toInt(&ok);
+    return ok ? value : -1;
+}
+
+void writeLayoutValue(const char *key, int value)
+{
+    // A layout that is not kept costs the user a resize at the next start, nothing more.
+    WriteSetting(settingsFileName(), QLatin1String(LayoutSection), QLatin1String(key), value);
+}
+
 // The transaction buttons whose enabled state a busy phase puts back.
 constexpr const char *TransactionKeys[] = {"cmdIniTrx", "cmdFinTrx", "cmdRollTrx"};
 
@@ -88,6 +111,10 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     m_area = new QMdiArea(this);
     m_area->setObjectName(QStringLiteral("mdiArea"));
     m_area->setBackground(palette().brush(QPalette::Dark));
+    // A sheet never shrinks below the size that shows all its controls; in a smaller frame
+    // the frame scrolls to it.
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_area);
     createActions();
     createMenus();
@@ -97,7 +124,61 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     m_sheetSaveTimer->setInterval(2000);
     connect(m_sheetSaveTimer, &QTimer::timeout, this,
             [this] { saveQueryCount(saveSheetTexts(false)); });
-    resize(twipsToPixels(9705, 6120, this));
+    restoreWindowLayout();
+}
+
+void FrmMain::restoreWindowLayout()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect saved(layoutValue("Left"), layoutValue("Top"), layoutValue("Width"),
+                      layoutValue("Height"));
+    if (saved.width() > 0 && saved.height() > 0) {
+        if (const QScreen *at = QGuiApplication::screenAt(saved.center()))
+            screen = at;
+    }
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // On a screen narrower than the toolbar, small pictures keep every button on it.
+    if (m_toolBar->sizeHint().width() + 2 * layout()->contentsMargins().left() >
+        available.width()) {
+        const int small = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        m_toolBar->setIconSize(QSize(small, small));
+    }
+    m_savedSplitter = layoutValue("Splitter");
+    m_savedHistorySplit = layoutValue("HistorySplit");
+    if (saved.width() > 0 && saved.height() > 0) {
+        // Kept on the screen, whatever screen the window was last on.
+        QRect r(saved.topLeft(), saved.size().boundedTo(available.size()));
+        r.moveLeft(std::clamp(r.left(), available.left(), available.right() - r.width() + 1));
+        r.moveTop(std::clamp(r.top(), available.top(), available.bottom() - r.height() + 1));
+        setGeometry(r);
+        if (layoutValue("Maximized") > 0)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    // The first start: the designed size, widened so that every toolbar button shows, and no
+    // larger than the screen.
+    QSize size = twipsToPixels(9705, 6120, this);
+    size.setWidth(std::max(size.width(), minimumSizeHint().width()));
+    size.setWidth(std::max(size.width(),
+                           m_toolBar->sizeHint().width() + 2 * layout()->contentsMargins().left()));
+    size.setHeight(std::max(size.height(), twipsToPixels(7200, this)));
+    resize(size.boundedTo(available.size()));
+}
+
+void FrmMain::saveWindowLayout()
+{
+    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    if (normal.isValid()) {
+        writeLayoutValue("Left", normal.left());
+        writeLayoutValue("Top", normal.top());
+        writeLayoutValue("Width", normal.width());
+        writeLayoutValue("Height", normal.height());
+    }
+    writeLayoutValue("Maximized", isMaximized() ? 1 : 0);
+    if (FrmQuery *sheetWindow = activeSheet()) {
+        writeLayoutValue("Splitter", sheetWindow->splitterLeft());
+        writeLayoutValue("HistorySplit", sheetWindow->historySplit());
+    }
 }
 
 FrmMain::~FrmMain()
@@ -461,6 +542,10 @@ void FrmMain::NewSheet()
     const int n = ClaimSheetSlot();
     auto *sheetWindow = new FrmQuery(this, n);
     m_sheets[n - 1] = sheetWindow;
+    if (m_savedSplitter > 0)
+        sheetWindow->moveSplitter(m_savedSplitter);
+    if (m_savedHistorySplit >= 0)
+        sheetWindow->setHistorySplit(m_savedHistorySplit);
     connect(sheetWindow, &FrmQuery::runRequested, this, [this] { EjecutaQuery(); });
     connect(sheetWindow->editor(), &kvn::CodeEditor::textChanged, this,
             &FrmMain::scheduleSheetSave);
@@ -635,6 +720,7 @@ void FrmMain::closeEvent(QCloseEvent *event)
     }
     QCoreApplication::processEvents();
     Quitting = true;
+    saveWindowLayout();
     GrabaQuerys();
     QCoreApplication::processEvents();
     event->accept();

@@ -150,6 +150,9 @@ private:
     bool ShowResult(FrmQuery *sheet);
     void executeComplete(qint64 recordsAffected, const DbAccess::DbError &error);
     void createActions();
+    /** The last session's size, place and splitters; the first start's size. */
+    void restoreWindowLayout();
+    void saveWindowLayout();
     void createMenus();
     void runButton(const QString &key);
     void newQuery();
@@ -169,6 +172,8 @@ private:
     QList<QPointer<FrmQuery>> m_sheets; // index 0 is sheet 1
     QList<bool> m_sheetFree;
     int m_busyDepth = 0;
+    int m_savedSplitter = -1;     // twips; -1 when none was kept
+    int m_savedHistorySplit = -1; // thousandths; -1 when none was kept
     QTimer *m_sheetSaveTimer = nullptr;
     DbAccess::Connection *m_xConnection = nullptr; // the data source's own; not owned
     std::unique_ptr<DbAccess::Recordset> m_xRecordset;

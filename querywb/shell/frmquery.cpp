@@ -18,6 +18,7 @@
 #include "connection.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -32,11 +33,15 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QShortcut>
+#include <QSplitter>
+#include <QStackedLayout>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavolo {
@@ -176,6 +181,9 @@ void FrmQuery::createControls()
     m_tabInfo = new QTabBar(this);
     m_tabInfo->setObjectName(QStringLiteral("tabInfo"));
     m_tabInfo->setExpanding(false);
+    // Every tab stays whole and in view: the bar asks for its full width as its minimum.
+    m_tabInfo->setUsesScrollButtons(false);
+    m_tabInfo->setElideMode(Qt::ElideNone);
     m_tabInfo->addTab(QStringLiteral("&Quick View"));
     m_tabInfo->addTab(QStringLiteral("&Tables"));
     m_tabInfo->addTab(QStringLiteral("&Views"));
@@ -212,16 +220,11 @@ void FrmQuery::createControls()
     m_views->hide();
     connect(m_views, &QTreeWidget::itemDoubleClicked, this, [this] { runObject(m_views); });
 
-    m_splitter = new QFrame(this);
-    m_splitter->setObjectName(QStringLiteral("Splitter"));
-    m_splitter->setFrameShape(QFrame::NoFrame);
-    m_splitter->setCursor(Qt::SplitHCursor);
-    m_splitter->setAutoFillBackground(true);
-    m_splitter->installEventFilter(this);
-
     m_tabQuery = new QTabBar(this);
     m_tabQuery->setObjectName(QStringLiteral("TabQuery"));
     m_tabQuery->setExpanding(false);
+    m_tabQuery->setUsesScrollButtons(false);
+    m_tabQuery->setElideMode(Qt::ElideNone);
     m_tabQuery->addTab(QStringLiteral("&SQL Query"));
     m_tabQuery->addTab(QStringLiteral("&Query Result"));
     m_tabQuery->addTab(QStringLiteral("&Field Information"));
@@ -315,8 +318,87 @@ void FrmQuery::createControls()
         connect(shortcut, &QShortcut::activated, this, &FrmQuery::runRequested);
     }
 
+    createLayout();
     showPage(PageQuery);
     showInfoList(InfoQuickView);
+}
+
+void FrmQuery::createLayout()
+{
+    // Margins and gaps of the designed sheet: 90 twips round the edges, the splitter 90 wide.
+    const int margin = twipsToPixels(90, this);
+    const int gap = twipsToPixels(60, this);
+
+    auto *left = new QWidget;
+    left->setObjectName(QStringLiteral("fraOrigenes"));
+    auto *leftBox = new QVBoxLayout(left);
+    leftBox->setContentsMargins(0, 0, 0, 0);
+    leftBox->setSpacing(gap);
+    leftBox->addWidget(m_lblOrigenes);
+    leftBox->addWidget(m_chooser);
+    leftBox->addSpacing(gap);
+    leftBox->addWidget(m_lblInfoCon);
+    auto *lists = new QVBoxLayout;
+    lists->setSpacing(gap);
+    lists->addWidget(m_tabInfo);
+    auto *searchBox = new QHBoxLayout(m_fraBus);
+    searchBox->setContentsMargins(0, 0, 0, 0);
+    auto *lblBuscar = m_fraBus->findChild<QLabel *>(QStringLiteral("lblBuscar"));
+    lblBuscar->setBuddy(m_search);
+    searchBox->addWidget(lblBuscar);
+    searchBox->addWidget(m_search, 1);
+    lists->addWidget(m_fraBus);
+    m_infoStack = new QStackedLayout;
+    for (QTreeWidget *list : {m_quickView, m_tables, m_views})
+        m_infoStack->addWidget(list);
+    lists->addLayout(m_infoStack, 1);
+    leftBox->addLayout(lists, 1);
+
+    auto *right = new QWidget;
+    right->setObjectName(QStringLiteral("fraPaginas"));
+    auto *rightBox = new QVBoxLayout(right);
+    rightBox->setContentsMargins(0, 0, 0, 0);
+    rightBox->setSpacing(0);
+    rightBox->addWidget(m_tabQuery);
+    m_historySplitter = new QSplitter(Qt::Vertical);
+    m_historySplitter->setObjectName(QStringLiteral("HistorySplitter"));
+    m_historySplitter->setChildrenCollapsible(false);
+    m_historySplitter->addWidget(m_history);
+    m_historySplitter->addWidget(m_historyView);
+    m_pageStack = new QStackedLayout;
+    for (QWidget *page :
+         {static_cast<QWidget *>(m_editor), static_cast<QWidget *>(m_grid),
+          static_cast<QWidget *>(m_fields), static_cast<QWidget *>(m_historySplitter)})
+        m_pageStack->addWidget(page);
+    rightBox->addLayout(m_pageStack, 1);
+
+    m_sheetSplitter = new QSplitter(Qt::Horizontal);
+    m_sheetSplitter->setObjectName(QStringLiteral("SheetSplitter"));
+    m_sheetSplitter->setChildrenCollapsible(false);
+    m_sheetSplitter->setHandleWidth(twipsToPixels(90, this));
+    m_sheetSplitter->addWidget(left);
+    m_sheetSplitter->addWidget(right);
+    // A wider sheet widens the pages; the left side keeps the width the splitter gives it.
+    m_sheetSplitter->setStretchFactor(0, 0);
+    m_sheetSplitter->setStretchFactor(1, 1);
+    QSplitterHandle *handle = m_sheetSplitter->handle(1);
+    handle->setObjectName(QStringLiteral("Splitter"));
+    handle->setAutoFillBackground(true);
+    handle->installEventFilter(this);
+    connect(m_sheetSplitter, &QSplitter::splitterMoved, this,
+            [this] { m_splitterLeft = toTwips(handleLeft()); });
+
+    // The progress bar lies over the first status panel.
+    auto *panelBox = new QHBoxLayout(m_panels[0]);
+    panelBox->setContentsMargins(1, 1, 0, 1);
+    m_progress->setParent(m_panels[0]);
+    panelBox->addWidget(m_progress);
+
+    auto *sheetBox = new QVBoxLayout(this);
+    sheetBox->setContentsMargins(margin, margin, margin, 0);
+    sheetBox->setSpacing(gap);
+    sheetBox->addWidget(m_sheetSplitter, 1);
+    sheetBox->addWidget(m_status);
 }
 
 QString FrmQuery::sqlText() const
@@ -337,7 +419,30 @@ void FrmQuery::selectFirstDataSource()
 
 QSize FrmQuery::sizeHint() const
 {
-    return twipsToPixels(9000, 5400, this);
+    return twipsToPixels(9000, 5400, this).expandedTo(minimumSizeHint());
+}
+
+int FrmQuery::toTwips(int pixels) const
+{
+    return int(std::lround(pixels * 1440.0 / dotsPerInch(this)));
+}
+
+int FrmQuery::handleLeft() const
+{
+    return m_sheetSplitter->handle(1)->mapTo(this, QPoint(0, 0)).x();
+}
+
+int FrmQuery::historySplit() const
+{
+    const QList<int> sizes = m_historySplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    return total > 0 ? int(std::lround(sizes.value(0) * 1000.0 / total)) : 500;
+}
+
+void FrmQuery::setHistorySplit(int perMille)
+{
+    perMille = std::clamp(perMille, 0, 1000);
+    m_historySplitter->setSizes({perMille * 10, (1000 - perMille) * 10});
 }
 
 void FrmQuery::clearDataSources()
@@ -397,6 +502,7 @@ void FrmQuery::CargaInfoProveedor()
         m_tabInfo->setTabText(1, QStringLiteral("&Tables (%1)").arg(m_tables->topLevelItemCount()));
         fillList(m_views, false, true, QString());
         m_tabInfo->setTabText(2, QStringLiteral("&Views (%1)").arg(m_views->topLevelItemCount()));
+        holdFrameMinimum(true);
     }
     if (m_main)
         m_main->endBusyPhase();
@@ -509,35 +615,18 @@ void FrmQuery::selectTab(int page)
 
 void FrmQuery::showPage(int page)
 {
-    const bool query = page == PageQuery;
-    const bool result = page == PageResult;
-    const bool fields = page == PageFields;
-    const bool history = page == PageHistory;
     if (page < PageQuery || page > PageHistory)
         return;
-    m_editor->setVisible(query);
-    m_grid->setVisible(result);
-    m_fields->setVisible(fields);
-    m_history->setVisible(history);
-    m_historyView->setVisible(history);
-    for (QWidget *w : {static_cast<QWidget *>(m_editor), static_cast<QWidget *>(m_grid),
-                       static_cast<QWidget *>(m_fields), static_cast<QWidget *>(m_history),
-                       static_cast<QWidget *>(m_historyView)}) {
-        if (w->isVisibleTo(this))
-            w->raise();
-    }
-    if (query)
+    m_pageStack->setCurrentIndex(page - 1);
+    if (page == PageQuery)
         m_editor->setFocus();
 }
 
 void FrmQuery::showInfoList(int list)
 {
-    QTreeWidget *front = list == InfoTables ? m_tables : list == InfoViews ? m_views : m_quickView;
     if (list < InfoQuickView || list > InfoViews)
         return;
-    front->show();
-    front->raise();
-    m_splitter->raise();
+    m_infoStack->setCurrentIndex(list - 1);
 }
 
 void FrmQuery::arrangeControls()
@@ -546,84 +635,17 @@ void FrmQuery::arrangeControls()
     const Qt::WindowStates state = sub ? sub->windowState() : windowState();
     if (state & Qt::WindowMinimized)
         return;
-    const bool frozen = (state & Qt::WindowMaximized) && updatesEnabled();
-    if (frozen)
-        setUpdatesEnabled(false);
-
-    const QWidget *frame = sub ? static_cast<const QWidget *>(sub) : this;
-    const double dpi = dotsPerInch(this);
-    const int windowWidth = int(std::lround(frame->width() * 1440.0 / dpi));
-    layoutOnce();
-    const int settled = settledSplitterLeft(m_splitterLeft, windowWidth);
-    if (settled != m_splitterLeft) {
-        m_splitterLeft = settled;
-        layoutOnce();
-    }
-
-    // The progress bar lies over the first status panel.
-    const QRect panel = m_panels[0]->geometry().translated(m_status->pos());
-    m_progress->setGeometry(panel.left() + 1, height() - twipsToPixels(260, this),
-                            std::max(0, panel.width() - 1), twipsToPixels(240, this));
-    m_progress->raise();
-    m_splitter->raise();
-    if (frozen)
-        setUpdatesEnabled(true);
-}
-
-void FrmQuery::layoutOnce()
-{
-    if (m_inLayout)
+    // The layouts place everything else; the splitter goes where its left edge says, as far
+    // as the two sides' minimum widths let it.
+    const int total = m_sheetSplitter->width() - m_sheetSplitter->handleWidth();
+    if (total <= 0)
         return;
-    m_inLayout = true;
-    const auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     const QWidget *frame = sub ? static_cast<const QWidget *>(sub) : this;
-    const double dpi = dotsPerInch(this);
-    auto tw = [dpi](int pixels) { return int(std::lround(pixels * 1440.0 / dpi)); };
-    auto px = [this](int twips) { return twipsToPixels(twips, this); };
-    auto place = [&px](QWidget *w, const QRect &r, int fixedHeight = -1) {
-        w->setGeometry(px(r.left()), px(r.top()), px(r.width()),
-                       fixedHeight >= 0 ? fixedHeight : px(r.height()));
-    };
-
-    const int statusHeight = m_status->sizeHint().height();
-    m_status->setGeometry(0, height() - statusHeight, width(), statusHeight);
-
-    SheetMetrics m;
-    m.windowWidth = tw(frame->width());
-    m.windowHeight = tw(frame->height());
-    m.innerWidth = tw(width());
-    m.statusHeight = tw(statusHeight);
-    m.splitterLeft = m_splitterLeft;
-    const SheetGeometry g = sheetLayout(m);
-
-    place(m_splitter, g.splitter);
-    place(m_lblOrigenes, g.lblOrigenes, m_lblOrigenes->sizeHint().height());
-    place(m_chooser, g.imgConexiones, m_chooser->sizeHint().height());
-    place(m_lblInfoCon, g.lblInfoCon, m_lblInfoCon->sizeHint().height());
-    place(m_tabInfo, g.tabInfo);
-    const int searchHeight = m_search->sizeHint().height();
-    place(m_fraBus, g.fraBus, searchHeight + 2 * px(45));
-    place(m_search, g.txtBuscar, searchHeight);
-    if (auto *label = m_fraBus->findChild<QLabel *>(QStringLiteral("lblBuscar")))
-        label->setGeometry(0, px(45), std::max(0, px(810) - px(45)), searchHeight);
-    for (QTreeWidget *list : {m_quickView, m_tables, m_views})
-        place(list, g.leftLists);
-
-    m_grid->setReDraw(false);
-    place(m_tabQuery, g.tabQuery);
-    for (QWidget *page : {static_cast<QWidget *>(m_editor), static_cast<QWidget *>(m_grid),
-                          static_cast<QWidget *>(m_fields)})
-        place(page, g.pages);
-    place(m_history, g.lvwHistorial);
-    place(m_historyView, g.txtHist);
-    m_grid->Refresh();
-    m_grid->setReDraw(true);
-
-    // Stacking: the strips at the back, the lists and pages over them.
-    m_tabInfo->lower();
-    m_tabQuery->lower();
-    m_fraBus->raise();
-    m_inLayout = false;
+    m_splitterLeft = settledSplitterLeft(m_splitterLeft, toTwips(frame->width()));
+    const int leftWidth = std::max(0, twipsToPixels(m_splitterLeft, this) -
+                                          m_sheetSplitter->mapTo(this, QPoint()).x());
+    const QSignalBlocker quiet(m_sheetSplitter);
+    m_sheetSplitter->setSizes({leftWidth, std::max(0, total - leftWidth)});
 }
 
 void FrmQuery::moveSplitter(int leftTwips)
@@ -696,12 +718,43 @@ void FrmQuery::closeEvent(QCloseEvent *event)
 void FrmQuery::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    holdFrameMinimum(true);
     arrangeControls();
+}
+
+bool FrmQuery::event(QEvent *event)
+{
+    const bool done = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        holdFrameMinimum(false);
+    return done;
+}
+
+void FrmQuery::holdFrameMinimum(bool remeasure)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!sub || m_unloading) // a closing sheet's frame collapses to nothing
+        return;
+    if (remeasure) {
+        // A tab bar measures its captions again only while it shows; the layouts keep their
+        // last measure until told.
+        for (QWidget *w : {static_cast<QWidget *>(m_tabInfo), static_cast<QWidget *>(m_tabQuery),
+                           m_tabInfo->parentWidget(), m_tabQuery->parentWidget(),
+                           static_cast<QWidget *>(m_sheetSplitter)}) {
+            if (w->layout())
+                w->layout()->invalidate();
+            w->updateGeometry();
+        }
+    }
+    // The frame is no top-level window, so its layout does not stop it shrinking past what
+    // the sheet needs: the sheet tells it.
+    sub->setMinimumSize(sub->minimumSizeHint());
 }
 
 void FrmQuery::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    holdFrameMinimum(true);
     if (m_firstActivation) {
         m_firstActivation = false;
         m_tabQuery->setCurrentIndex(0);
@@ -713,37 +766,37 @@ bool FrmQuery::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_chooser && event->type() == QEvent::KeyPress)
         return true; // the chooser changes only by picking an item
-    if (watched == m_splitter) {
+    if (m_sheetSplitter && watched == m_sheetSplitter->handle(1)) {
+        // The splitter itself moves the sides; the sheet greys it while it is dragged and
+        // keeps it in range once it is let go.
+        auto *handle = m_sheetSplitter->handle(1);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
                 m_dragging = true;
                 m_dragMoved = false;
             }
-            return true;
-        case QEvent::MouseMove: {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (!m_dragging || !(mouse->buttons() & Qt::LeftButton))
-                return true;
-            if (!m_dragMoved) {
+            break;
+        case QEvent::MouseMove:
+            if (m_dragging && !m_dragMoved &&
+                (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton)) {
                 m_dragMoved = true;
-                QPalette grey = m_splitter->palette();
+                QPalette grey = handle->palette();
                 grey.setColor(QPalette::Window, QColor(128, 128, 128));
-                m_splitter->setPalette(grey);
+                handle->setPalette(grey);
             }
-            const int dx = int(std::lround(mouse->position().x())) - 1;
-            m_splitterLeft += int(std::lround(dx * 1440.0 / dotsPerInch(this)));
-            m_splitter->move(twipsToPixels(m_splitterLeft, this), m_splitter->y());
-            m_splitter->update();
-            return true;
-        }
+            break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_dragging) {
                 m_dragging = false;
-                m_splitter->setPalette(QPalette());
-                arrangeControls();
+                handle->setPalette(QPalette());
+                // After the splitter's own handling, which moves the sides.
+                QTimer::singleShot(0, this, [this] {
+                    m_splitterLeft = toTwips(handleLeft());
+                    arrangeControls();
+                });
             }
-            return true;
+            break;
         default:
             break;
         }

@@ -7,6 +7,8 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QSplitter;
+class QStackedLayout;
 class QStatusBar;
 class QTabBar;
 class QTreeWidget;
@@ -73,12 +75,16 @@ public:
     void selectTab(int page);
     /** Brings list @p list (InfoList) to the front, as a click on its tab does. */
     void showInfoList(int list);
-    /** Runs the layout: every control placed from the window size and the splitter. */
+    /** Keeps the splitter in range for the window's width and puts it there. */
     void arrangeControls();
-    /** The splitter's left edge in twips. */
+    /** The splitter's left edge in twips (where it was put; the sides' minimum widths may
+     *  hold it back). */
     int splitterLeft() const { return m_splitterLeft; }
     /** Moves the splitter (twips) and lays the sheet out again, as the end of a drag does. */
     void moveSplitter(int leftTwips);
+    /** The history list's share of the history page's height, in thousandths. */
+    int historySplit() const;
+    void setHistorySplit(int perMille);
 
     kvn::CodeEditor *editor() const { return m_editor; }
     kvn::CodeEditor *historyView() const { return m_historyView; }
@@ -94,6 +100,7 @@ Q_SIGNALS:
     void runRequested();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -109,7 +116,12 @@ private:
     void quickViewDoubleClicked();
     void highlightCurrentLine();
     void collapseFrame(QWidget *frame);
-    void layoutOnce();
+    void createLayout();
+    /** Keeps the sheet's frame at least as large as the sheet's controls need. */
+    void holdFrameMinimum(bool remeasure);
+    int toTwips(int pixels) const;
+    /** The splitter's left edge in the sheet, in pixels. */
+    int handleLeft() const;
 
     FrmMain *m_main;
     int m_number;
@@ -117,7 +129,6 @@ private:
     bool m_firstActivation = true;
     bool m_dragging = false;
     bool m_dragMoved = false;
-    bool m_inLayout = false;
     int m_splitterLeft = 0; // twips
 
     QLabel *m_lblOrigenes = nullptr;
@@ -129,7 +140,10 @@ private:
     QTreeWidget *m_quickView = nullptr;
     QTreeWidget *m_tables = nullptr;
     QTreeWidget *m_views = nullptr;
-    QFrame *m_splitter = nullptr;
+    QSplitter *m_sheetSplitter = nullptr;
+    QSplitter *m_historySplitter = nullptr;
+    QStackedLayout *m_infoStack = nullptr;
+    QStackedLayout *m_pageStack = nullptr;
     QTabBar *m_tabQuery = nullptr;
     kvn::CodeEditor *m_editor = nullptr;
     Grid *m_grid = nullptr;

@@ -13,8 +13,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace tavolo;
 
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void exitSavesSheets();
     void auxiliaryWindows();
     void sheetsSavedSoonAfterAnEdit();
+    void firstStartShowsEveryToolbarButton();
+    void windowLayoutComesBack();
 
 private:
     void start();
@@ -298,6 +303,67 @@ void tst_FrmMain::sheetsSavedSoonAfterAnEdit()
                                                   QStringLiteral("nquerys"), settingsFileName()),
                               QStringLiteral("1"), 4000);
     QCOMPARE(content(q1), QByteArray("SELECT 3"));
+}
+
+void tst_FrmMain::firstStartShowsEveryToolbarButton()
+{
+    start();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    auto *toolBar = m_main->findChild<QToolBar *>(QStringLiteral("tbrMain"));
+    QVERIFY(toolBar);
+    const QRect screen = m_main->screen()->availableGeometry();
+    QVERIFY(m_main->width() <= screen.width() && m_main->height() <= screen.height());
+    // No button is left to the overflow arrow: each shows whole on the bar.
+    auto *overflow = toolBar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(!overflow || !overflow->isVisible());
+    int buttons = 0;
+    for (QAction *action : toolBar->actions()) {
+        if (action->isSeparator())
+            continue;
+        QWidget *button = toolBar->widgetForAction(action);
+        QVERIFY2(button && button->isVisible(), qPrintable(action->objectName()));
+        QVERIFY2(toolBar->rect().contains(button->geometry()), qPrintable(action->objectName()));
+        ++buttons;
+    }
+    QCOMPARE(buttons, 24);
+}
+
+void tst_FrmMain::windowLayoutComesBack()
+{
+    start();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    const QRect placed(40, 30, 700, 500);
+    m_main->setGeometry(placed);
+    m_main->activeSheet()->moveSplitter(5000);
+    m_main->activeSheet()->setHistorySplit(300);
+    m_prompts->queueAnswer(QStringLiteral("Yes"));
+    QVERIFY(m_main->close());
+    const auto value = [](const char *key) {
+        return tavolo::ReadSetting(QStringLiteral("Window"), QLatin1String(key),
+                                   settingsFileName());
+    };
+    QCOMPARE(value("Width"), QStringLiteral("700"));
+    QCOMPARE(value("Maximized"), QStringLiteral("0"));
+    QCOMPARE(value("Splitter"), QStringLiteral("5000"));
+
+    // The next start: the same place and size, and the splitters where they were left.
+    start();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QCOMPARE(m_main->geometry(), placed);
+    QVERIFY(!m_main->isMaximized());
+    QCOMPARE(m_main->activeSheet()->splitterLeft(), 5000);
+    QVERIFY(qAbs(m_main->activeSheet()->historySplit() - 300) <= 10);
+
+    // Maximised at the end, maximised at the next start, with the size it had before.
+    m_main->showMaximized();
+    QTRY_VERIFY(m_main->isMaximized());
+    m_prompts->queueAnswer(QStringLiteral("Yes"));
+    QVERIFY(m_main->close());
+    QCOMPARE(value("Maximized"), QStringLiteral("1"));
+    start();
+    QTRY_VERIFY(m_main->isMaximized());
+    m_main->showNormal();
+    QTRY_COMPARE(m_main->geometry(), placed);
 }
 
 QTEST_MAIN(tst_FrmMain)

@@ -20,7 +20,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +55,64 @@ QTreeWidgetItem *itemNamed(QTreeWidget *list, const QString &name)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+// The sheet's controls that the user sees side by side.
+const char *const SheetControls[] = {
+    "lblOrigenes", "imgConexiones", "lblInfoCon",   "tabInfo",      "fraBus",   "lblBuscar",
+    "txtBuscar",   "lviewCampos",   "lvwTablas",    "lvwVistas",    "Splitter", "TabQuery",
+    "txtQuery",    "griQuery",      "lviewDetalle", "lvwHistorial", "txtHist",  "staQuery",
+    "staQuery_1",  "staQuery_2",    "staQuery_3",   "pgbQuery"};
+
+QRect rectIn(const QWidget *w, const QWidget *sheet)
+{
+    return QRect(w->mapTo(sheet, QPoint(0, 0)), w->size());
+}
+
+// Every shown control lies inside the sheet, and none overlaps another that does not hold it.
+void checkNoOverlap(QWidget *sheet)
+{
+    QList<QWidget *> shown;
+    for (const char *name : SheetControls) {
+        auto *w = sheet->findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(w, name);
+        if (!w->isVisible())
+            continue;
+        QVERIFY2(!w->size().isEmpty(), name);
+        QVERIFY2(sheet->rect().contains(rectIn(w, sheet)), name);
+        shown.append(w);
+    }
+    for (QWidget *a : shown) {
+        for (QWidget *b : shown) {
+            if (a == b || a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            QVERIFY2(!rectIn(a, sheet).intersects(rectIn(b, sheet)),
+                     qPrintable(a->objectName() + QLatin1String(" overlaps ") + b->objectName()));
+        }
+    }
+}
+
+// Every tab lies whole inside its bar, the bar inside the sheet, and a click at the tab's
+// middle reaches the bar (nothing covers it) and selects that tab. The checks run again after
+// each click, since a selected tab may push its neighbours out.
+void checkTabs(QWidget *sheet, const char *barName)
+{
+    auto *bar = sheet->findChild<QTabBar *>(QLatin1String(barName));
+    QVERIFY(bar && bar->isVisible());
+    QVERIFY2(sheet->rect().contains(rectIn(bar, sheet)), barName);
+    QVERIFY2(bar->height() <= 2 * bar->sizeHint().height(), barName);
+    for (int clicked = 0; clicked < bar->count(); ++clicked) {
+        for (int i = 0; i < bar->count(); ++i) {
+            const QRect tab = bar->tabRect(i);
+            const QString what = QLatin1String(barName) + QLatin1Char('/') + bar->tabText(i);
+            QVERIFY2(!tab.isEmpty() && bar->rect().contains(tab), qPrintable(what));
+            QWidget *hit = sheet->childAt(bar->mapTo(sheet, tab.center()));
+            QVERIFY2(hit == bar || bar->isAncestorOf(hit), qPrintable(what));
+        }
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(clicked).center());
+        QCOMPARE(bar->currentIndex(), clicked);
+        checkNoOverlap(sheet);
+    }
+}
+
 } // namespace
 
 class tst_FrmQuery : public QObject
@@ -76,6 +136,8 @@ private Q_SLOTS:
     void headerClickFlipsOrder();
     void f5RunsWhateverModifiers();
     void pagesAndSplitter();
+    void everyTabShowsAtEverySize_data();
+    void everyTabShowsAtEverySize();
     void historyPageClicks();
 
 private:
@@ -418,12 +480,71 @@ void tst_FrmQuery::pagesAndSplitter()
     const int widthTwips = frame->width() * 1440 / sheet->logicalDpiX();
     sheet->moveSplitter(widthTwips - 1000);
     QCOMPARE(sheet->splitterLeft(), 4000);
-    // Shrinking the sheet to 6000 twips settles the splitter at 4000 without looping.
+    // A sheet shrunk as far as it goes keeps the splitter in range, without looping; it goes
+    // no narrower than its controls need, so 6000 twips is out of reach.
     frame->resize(900, 500);
     sheet->moveSplitter(3750);
     QCOMPARE(sheet->splitterLeft(), 3750);
     frame->resize(6000 * sheet->logicalDpiX() / 1440, 500);
-    QTRY_COMPARE(sheet->splitterLeft(), 4000);
+    QTRY_VERIFY(sheet->width() >= sheet->minimumSizeHint().width());
+    const int narrowest = frame->width() * 1440 / sheet->logicalDpiX();
+    QCOMPARE(sheet->splitterLeft(), narrowest - 3750 <= 2500 ? 4000 : 3750);
+}
+
+void tst_FrmQuery::everyTabShowsAtEverySize_data()
+{
+    QTest::addColumn<QSize>("size"); // an empty size: the sheet's own
+    QTest::newRow("smallest the sheet goes") << QSize(1, 1);
+    QTest::newRow("as it opens") << QSize();
+    QTest::newRow("2560 x 1440") << QSize(2560, 1440);
+}
+
+void tst_FrmQuery::everyTabShowsAtEverySize()
+{
+    QFETCH(QSize, size);
+    FrmQuery *sheet = connectedSheet();
+    QVERIFY(sheet);
+    // A large catalogue widens the left tabs.
+    sheet->findChild<QTabBar *>(QStringLiteral("tabInfo"))
+        ->setTabText(1, QStringLiteral("&Tables (12345)"));
+    auto *frame = qobject_cast<QMdiSubWindow *>(sheet->parentWidget());
+    QVERIFY(frame);
+    if (size.isValid())
+        frame->resize(size);
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QTest::qWait(20); // the layouts settle from the event loop
+    QTRY_VERIFY(sheet->width() >= sheet->minimumSizeHint().width() &&
+                sheet->height() >= sheet->minimumSizeHint().height());
+    if (size.isValid() && size.width() > 1)
+        QCOMPARE(frame->size(), size);
+
+    checkNoOverlap(sheet);
+    if (QTest::currentTestFailed())
+        return;
+    checkTabs(sheet, "tabInfo");
+    if (QTest::currentTestFailed())
+        return;
+    checkTabs(sheet, "TabQuery");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The splitter dragged as far as it goes either way leaves both sides whole.
+    auto *splitter = sheet->findChild<QWidget *>(QStringLiteral("Splitter"));
+    QVERIFY(splitter);
+    for (int to : {-sheet->width(), sheet->width()}) {
+        const QPoint grip = splitter->rect().center();
+        QTest::mousePress(splitter, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(splitter, grip + QPoint(to / 2, 0));
+        QTest::mouseMove(splitter, grip + QPoint(to, 0));
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, grip + QPoint(to, 0));
+        QTest::qWait(0);
+        checkTabs(sheet, "tabInfo");
+        if (QTest::currentTestFailed())
+            return;
+        checkTabs(sheet, "TabQuery");
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void tst_FrmQuery::historyPageClicks()
