@@ -718,7 +718,7 @@ void FrmQuery::closeEvent(QCloseEvent *event)
 void FrmQuery::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    holdFrameMinimum(true);
+    holdFrameMinimum(false);
     arrangeControls();
 }
 

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cmath>
+
 using namespace tavolo;
 
 namespace {
@@ -531,13 +533,21 @@ void tst_FrmQuery::everyTabShowsAtEverySize()
     // The splitter dragged as far as it goes either way leaves both sides whole.
     auto *splitter = sheet->findChild<QWidget *>(QStringLiteral("Splitter"));
     QVERIFY(splitter);
+    const QColor face = splitter->palette().color(QPalette::Window);
     for (int to : {-sheet->width(), sheet->width()}) {
+        const int before = splitter->x();
         const QPoint grip = splitter->rect().center();
         QTest::mousePress(splitter, Qt::LeftButton, {}, grip);
         QTest::mouseMove(splitter, grip + QPoint(to / 2, 0));
+        QCOMPARE(splitter->palette().color(QPalette::Window), QColor(128, 128, 128));
         QTest::mouseMove(splitter, grip + QPoint(to, 0));
         QTest::mouseRelease(splitter, Qt::LeftButton, {}, grip + QPoint(to, 0));
-        QTest::qWait(0);
+        QTRY_COMPARE(sheet->splitterLeft(), int(std::lround(splitter->mapTo(sheet, QPoint()).x() *
+                                                            1440.0 / sheet->logicalDpiX())));
+        QCOMPARE(splitter->palette().color(QPalette::Window), face);
+        // Left, the splitter stops at the left side's minimum, where it may already be.
+        if (size.width() > 1) // at the smallest size there is no room to move
+            QVERIFY(to < 0 ? splitter->x() <= before : splitter->x() > before);
         checkTabs(sheet, "tabInfo");
         if (QTest::currentTestFailed())
             return;
