@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kvnengine_export.h"
+#include "kvnenginecore_export.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -17,7 +17,7 @@ namespace kvn {
  * blank line is kept byte for byte, as are the file's line ends (CR LF or LF).
  * Values are never cut at any length.
  */
-class KVNENGINE_EXPORT ProfileDocument
+class KVNENGINECORE_EXPORT ProfileDocument
 {
 public:
     ProfileDocument();
@@ -59,16 +59,16 @@ namespace Profile {
 
 /** The value of @p key in @p section of @p fileName; empty when the file, section or key is
  * missing. */
-KVNENGINE_EXPORT QString readValue(const QString &fileName, const QString &section,
-                                   const QString &key);
+KVNENGINECORE_EXPORT QString readValue(const QString &fileName, const QString &section,
+                                       const QString &key);
 /** Writes one value, creating the file, section and key as needed. The file is replaced
  *  atomically, so a crash never leaves it half written. @return false with @p error set on failure.
  */
-KVNENGINE_EXPORT bool writeValue(const QString &fileName, const QString &section,
-                                 const QString &key, const QString &value,
-                                 QString *error = nullptr);
+KVNENGINECORE_EXPORT bool writeValue(const QString &fileName, const QString &section,
+                                     const QString &key, const QString &value,
+                                     QString *error = nullptr);
 /** The whole section as "key=value" lines. */
-KVNENGINE_EXPORT QStringList readSection(const QString &fileName, const QString &section);
+KVNENGINECORE_EXPORT QStringList readSection(const QString &fileName, const QString &section);
 
 } // namespace Profile
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kvnengine_export.h"
+#include "kvnenginecore_export.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +12,7 @@ namespace kvn {
  * Components deliver their output by appending to a buffer the host hands them
  * (or one they create); the host reads everything back with Text().
  */
-class KVNENGINE_EXPORT TextBuffer : public QObject
+class KVNENGINECORE_EXPORT TextBuffer : public QObject
 {
     Q_OBJECT
 public:
