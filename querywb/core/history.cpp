@@ -1,6 +1,6 @@
 #include "history.h"
 
-#include "kvnutility.h"
+#include "kvncoreutility.h"
 #include "tavolosettings.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "sheetfiles.h"
 
+#include "kvncoreutility.h"
 #include "kvnprofile.h"
-#include "kvnutility.h"
 
 #include <QCoreApplication>
 #include <QDir>
