@@ -1,7 +1,7 @@
 #include "dsneditor.h"
 
-#include "frmmain.h"
 #include "odbcsources.h"
+#include "workbenchframe.h"
 
 #include "connection.h"
 #include "dberror.h"

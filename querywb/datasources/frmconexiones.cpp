@@ -2,11 +2,11 @@
 
 #include "datasourcetable.h"
 #include "dsneditor.h"
-#include "frmmain.h"
 #include "mconexiones.h"
 #include "odbcsources.h"
 #include "tavolosettings.h"
 #include "twips.h"
+#include "workbenchframe.h"
 
 #include "connection.h"
 #include "dberror.h"
@@ -105,7 +105,7 @@ QString fileNameOf(const QString &path)
 
 } // namespace
 
-FrmConexiones::FrmConexiones(FrmMain *main) : QDialog(main), m_main(main)
+FrmConexiones::FrmConexiones(WorkbenchFrame *main) : QDialog(main->frameWindow()), m_main(main)
 {
     setObjectName(QStringLiteral("frmConexiones"));
     setWindowTitle(QStringLiteral("Connect to DataSource"));
@@ -122,7 +122,7 @@ DsnEditor *FrmConexiones::dsnEditor() const
     return m_dsnEditor;
 }
 
-FrmConexiones *FrmConexiones::showModal(FrmMain *main)
+FrmConexiones *FrmConexiones::showModal(WorkbenchFrame *main)
 {
     // Shown rather than run in a nested loop: the dialog hides itself while a connection opens,
     // and hiding would end such a loop.

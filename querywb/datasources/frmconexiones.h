@@ -12,7 +12,7 @@ class QTreeWidgetItem;
 namespace tavolo {
 
 class DsnEditor;
-class FrmMain;
+class WorkbenchFrame;
 
 /**
  * The connect dialog: the ODBC data sources and the Access files of the workbench, which of them
@@ -34,12 +34,12 @@ public:
         DeleteMdb = 7,
     };
 
-    explicit FrmConexiones(FrmMain *main);
+    explicit FrmConexiones(WorkbenchFrame *main);
     ~FrmConexiones() override;
 
     /** Creates the dialog, shows it application-modal and returns at once; it deletes itself
      *  when closed. */
-    static FrmConexiones *showModal(FrmMain *main);
+    static FrmConexiones *showModal(WorkbenchFrame *main);
 
     /** Lists the ODBC data sources afresh and marks the connected ones. */
     void GetDSNsAndDrivers();
@@ -64,7 +64,7 @@ private:
     void openDsnEditor();
     QTreeWidgetItem *selectedChild(QTreeWidget *tree) const;
 
-    FrmMain *m_main = nullptr;
+    WorkbenchFrame *m_main = nullptr;
     QTreeWidget *m_odbcTree = nullptr;
     QTreeWidget *m_mdbTree = nullptr;
     QRadioButton *m_opt97 = nullptr;

@@ -2,8 +2,8 @@
 
 #include "datasourcetable.h"
 #include "frminfo.h"
-#include "frmmain.h"
 #include "frmquery.h"
+#include "workbenchframe.h"
 
 #include "connection.h"
 #include "dberror.h"
@@ -14,17 +14,18 @@
 
 namespace tavolo {
 
-bool NewConection(FrmMain *main, const QString &connectionString, int kind, const QString &user,
-                  const QString &password, const QString &filePath, const QString &displayName)
+bool NewConection(WorkbenchFrame *main, const QString &connectionString, int kind,
+                  const QString &user, const QString &password, const QString &filePath,
+                  const QString &displayName)
 {
-    FrmInfo::instance(main)->show();
+    FrmInfo::instance(main->frameWindow())->show();
     QCoreApplication::processEvents();
 
     DataSourceTable &table = dataSources();
     const int n = table.ClaimEntry();
     // An Access file is copied first, which takes a while when it is large: the banner counts it
     // out. This thread is inside Open meanwhile, so the banner is painted at once.
-    FrmInfo *banner = FrmInfo::instance(main);
+    FrmInfo *banner = FrmInfo::instance(main->frameWindow());
     const QMetaObject::Connection counting = QObject::connect(
         table.connection(n), &DbAccess::Connection::openProgress, banner, [banner](int percent) {
             banner->setText(
@@ -38,14 +39,14 @@ bool NewConection(FrmMain *main, const QString &connectionString, int kind, cons
     FrmInfo::release();
     if (!ok) {
         kvn::Prompt::message(
-            main,
+            main->frameWindow(),
             kvn::errorText(QStringLiteral("NewConection"), error.Number(), error.Description()),
             kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
     }
     return ok;
 }
 
-void RefreshSheetChoosers(FrmMain *main)
+void RefreshSheetChoosers(WorkbenchFrame *main)
 {
     const DataSourceTable &table = dataSources();
     for (int number = 1; number <= main->sheetSlotCount(); ++number) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workbenchframe.h"
+
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -28,7 +30,7 @@ class FrmQuery;
  * The workbench's main window: a frame of query sheets with the menus, the toolbar, the busy
  * phase that locks the commands while one works, and the numbering of the sheets.
  */
-class FrmMain : public QMainWindow
+class FrmMain : public QMainWindow, public WorkbenchFrame
 {
     Q_OBJECT
 public:
@@ -38,11 +40,12 @@ public:
     /** Runs the window's load: the first sheet, the settings file, the saved sheets. */
     void load();
 
-    void HabilitaMenues(bool estado);
-    void HabilitaBotones(bool estado);
-    void HabiBotones2();
+    QWidget *frameWindow() override { return this; }
+    void HabilitaMenues(bool estado) override;
+    void HabilitaBotones(bool estado) override;
+    void HabiBotones2() override;
     /** Wait cursor on or off; lets pending events run once. */
-    void SetBusy(bool on);
+    void SetBusy(bool on) override;
     /** Locks the commands for a piece of work; phases nest, only the outermost one counts. */
     void beginBusyPhase();
     void endBusyPhase();
@@ -117,17 +120,20 @@ public:
     void PrintGrid();
 
     /** The toolbar button (action) with key @p key, or nullptr. */
-    QAction *button(const QString &key) const;
-    QMenu *queryMenu() const { return m_queryMenu; }
+    QAction *button(const QString &key) const override;
+    QMenu *queryMenu() const override { return m_queryMenu; }
     QMdiArea *mdiArea() const { return m_area; }
 
     FrmQuery *activeSheet() const;
     /** Sheet @p number, or nullptr when that number is free. */
-    FrmQuery *sheet(int number) const;
+    FrmQuery *sheet(int number) const override;
     /** Upper bound of the sheet table (the largest number of sheets open at one time). */
-    int sheetSlotCount() const { return int(m_sheetFree.size()); }
+    int sheetSlotCount() const override { return int(m_sheetFree.size()); }
     /** Called by a sheet as it unloads: frees its number and tiles the others. */
     void sheetUnloaded(FrmQuery *sheet);
+
+    /** The stop window's Stop: the load ends after the rows it has. */
+    void requestStop() { m_Detener = true; }
 
     bool m_Detener = false;
     bool m_Cancelar = false;
@@ -181,8 +187,5 @@ private:
 
 /** The text up to, not including, its first NUL character (file dialogs' answers). */
 QString CutAtNul(const QString &text);
-
-/** A Yes/No question with No as the default. @return true for Yes. */
-bool AskYesNo(QWidget *parent, const QString &prompt);
 
 } // namespace tavolo

@@ -47,7 +47,7 @@ FrmStop::FrmStop(FrmMain *main)
     m_stop->setToolTip(QStringLiteral("Stop Records Loading"));
     m_stop->setGeometry(QRect(QPoint(twipsToPixels(45, main), twipsToPixels(30, main)),
                               twipsToPixels(2550, 765, main)));
-    connect(m_stop, &QPushButton::clicked, this, [this] { m_main->m_Detener = true; });
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_main->requestStop(); });
 
     m_rows = new QLabel(QStringLiteral("0"), this);
     m_rows->setObjectName(QStringLiteral("lblRegistros"));
