@@ -2,8 +2,9 @@
 
 #include "thumbnailgeometry.h"
 
+#include "kvncoreutility.h"
+
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -302,33 +303,12 @@ Metafile metafileKind(const QByteArray &head)
     return Metafile::None;
 }
 
-QString executableFolder()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
-}
-
-// Our EMF renderer: in the family's libexec folder (found from the program's folder, so that an
-// installation can be moved), next to the program, or where the build tree made it.
+// Our EMF renderer, in the family's libexec folder.
 QString enhancedMetafileRenderer()
 {
-    const QString name = QStringLiteral("kvnimagebrowser-emfrender");
-    const QString installed = QStringLiteral(KVN_INSTALL_LIBEXECDIR);
-    const QStringList candidates = {
-        QDir::cleanPath((QDir::isAbsolutePath(installed)
-                             ? installed
-                             : executableFolder() + QLatin1String("/../") + installed) +
-                        QLatin1Char('/') + name),
-        executableFolder() + QLatin1Char('/') + name,
-        QStringLiteral(KVN_EMFRENDER_BUILD_PATH),
-    };
-    for (const QString &candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            return info.absoluteFilePath();
-    }
-    return QString();
+    return kvn::helperProgram(QStringLiteral("kvnimagebrowser-emfrender"),
+                              QStringLiteral(KVN_INSTALL_LIBEXECDIR),
+                              QStringLiteral(KVN_EMFRENDER_BUILD_PATH));
 }
 
 // Draws the metafile at @p path into a PNG of at most MetafileMaxSide pixels a side, in a child

@@ -92,4 +92,26 @@ QString moduleFolder(const void *address)
     return withTrailingSeparator(QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath());
 }
 
+QString helperProgram(const QString &name, const QString &installedFolder, const QString &buildPath)
+{
+    const QString programFolder =
+        QCoreApplication::instance()
+            ? QCoreApplication::applicationDirPath()
+            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+    const QStringList candidates = {
+        QDir::cleanPath((QDir::isAbsolutePath(installedFolder)
+                             ? installedFolder
+                             : programFolder + QLatin1String("/../") + installedFolder) +
+                        QLatin1Char('/') + name),
+        programFolder + QLatin1Char('/') + name,
+        buildPath,
+    };
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return QString();
+}
+
 } // namespace kvn

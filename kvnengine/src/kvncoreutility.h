@@ -46,4 +46,13 @@ KVNENGINECORE_EXPORT QString dataFolder(const char *overrideVariable, const QStr
 /** The folder of the shared library or program that holds @p address, ending in "/". */
 KVNENGINECORE_EXPORT QString moduleFolder(const void *address);
 
+/**
+ * A helper program of the family, looked for in the installation first (@p installedFolder, taken
+ * from the program's own folder when it is relative, so an installation can be moved), then
+ * beside the program, then at @p buildPath where the build tree made it. Empty when none of them
+ * is an executable file.
+ */
+KVNENGINECORE_EXPORT QString helperProgram(const QString &name, const QString &installedFolder,
+                                           const QString &buildPath);
+
 } // namespace kvn

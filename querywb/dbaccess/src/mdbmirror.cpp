@@ -3,7 +3,8 @@
 #include "jetheader.h"
 #include "mdbmirrorformat.h"
 
-#include <QCoreApplication>
+#include "kvncoreutility.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -107,34 +108,12 @@ bool isCurrent(const QString &mirror, const SourceStamp &stamp)
     return current;
 }
 
-QString executableFolder()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
-}
-
-// The helper that copies Access files: installed in the family's libexec folder (found from the
-// program's own folder, so an installation can be moved), next to the program, or where the
-// build tree made it.
+// The helper that copies Access files, in the family's libexec folder.
 QString helperProgram()
 {
-    const QString name = QStringLiteral("tavolo-mdbmirror");
-    const QString installed = QStringLiteral(KVN_INSTALL_LIBEXECDIR);
-    const QStringList candidates = {
-        QDir::cleanPath((QDir::isAbsolutePath(installed)
-                             ? installed
-                             : executableFolder() + QLatin1String("/../") + installed) +
-                        QLatin1Char('/') + name),
-        executableFolder() + QLatin1Char('/') + name,
-        QStringLiteral(KVN_MDBMIRROR_BUILD_PATH),
-    };
-    for (const QString &candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            return info.absoluteFilePath();
-    }
-    return QString();
+    return kvn::helperProgram(QStringLiteral("tavolo-mdbmirror"),
+                              QStringLiteral(KVN_INSTALL_LIBEXECDIR),
+                              QStringLiteral(KVN_MDBMIRROR_BUILD_PATH));
 }
 
 // How long the helper may go without a sign of progress. Progress, not the whole copy, is timed:
