@@ -59,6 +59,15 @@ bool GrabaHistorialSQL(const QString &sheetText, QString *error)
 {
     if (!historyEnabled())
         return true;
+    // Checked before the file is read: no limit, no writing.
+    if (settings().HistoryLimit < 0) {
+        if (error)
+            *error = kvn::errorText(Operation, 13,
+                                    QStringLiteral("The history limit \"%1\" in %2 is not a number")
+                                        .arg(settings().HistoryLimitText, settingsFileName()));
+        return false;
+    }
+
     const QString fileName = historyFileName();
 
     qsizetype lineCount = 0;
@@ -66,14 +75,6 @@ bool GrabaHistorialSQL(const QString &sheetText, QString *error)
         QFile file(fileName);
         if (file.exists() && !readLines(file, nullptr, &lineCount))
             return fail(file, error);
-    }
-
-    if (settings().HistoryLimit < 0) {
-        if (error)
-            *error = kvn::errorText(Operation, 13,
-                                    QStringLiteral("The history limit \"%1\" in %2 is not a number")
-                                        .arg(settings().HistoryLimitText, settingsFileName()));
-        return false;
     }
 
     const QString text = StripLineBreaks(sheetText);

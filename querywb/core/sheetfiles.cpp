@@ -111,6 +111,12 @@ QString SheetFiles::queryFile(int n) const
     return d->folder + QStringLiteral("query%1.sql").arg(n);
 }
 
+int SheetFiles::highestQueryFile() const
+{
+    const std::map<int, QString> files = queryFiles(d->folder);
+    return files.empty() ? 0 : files.rbegin()->first;
+}
+
 QStringList SheetFiles::takeOrphans()
 {
     QStringList texts;

@@ -34,6 +34,8 @@ public:
     /** The folder of this process's query files, ending in "/". */
     QString folder() const;
     QString queryFile(int n) const;
+    /** The highest number of a query file in this process's folder; 0 when there is none. */
+    int highestQueryFile() const;
 
     /** The texts of every session folder left by a process that has ended, oldest folder first
      *  and each in sheet order. The folders stay claimed, and on disk, until dropOrphans(). */

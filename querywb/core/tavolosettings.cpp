@@ -6,13 +6,13 @@
 #include "kvnprofile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 
 namespace tavolo {
 
@@ -73,11 +73,12 @@ constexpr const char *DefaultCommands[] = {"DELETE,1", "UPDATE,1", "ALTER TABLE,
 
 // A counted section read in one pass over the file. The count key is the user's to edit, so it
 // is never trusted to bound a loop: numbered keys past the highest one present are all empty,
-// and reading stops there.
+// and reading stops there. Entries may be numbered by more than one word ("Sentencia1",
+// "Color1"); the highest number of any of them bounds the reading.
 class CountedSection
 {
 public:
-    CountedSection(const char *section, const char *word) : m_word(QLatin1String(word))
+    CountedSection(const char *section, std::initializer_list<QLatin1String> words)
     {
         const QStringList entries =
             kvn::Profile::readSection(programFolder() + settingsFileName(), QLatin1String(section));
@@ -89,10 +90,13 @@ public:
             if (m_values.contains(key))
                 continue; // the first of two equal keys is the one a lookup finds
             m_values.insert(key, entry.mid(eq + 1));
-            if (key.startsWith(m_word, Qt::CaseInsensitive)) {
+            for (const QLatin1String word : words) {
+                if (!key.startsWith(word, Qt::CaseInsensitive))
+                    continue;
+                const QString number = key.mid(word.size());
                 bool ok = false;
-                const int n = key.mid(m_word.size()).toInt(&ok);
-                if (ok && n > m_highest && key.mid(m_word.size()) == QString::number(n))
+                const int n = number.toInt(&ok);
+                if (ok && n > m_highest && number == QString::number(n))
                     m_highest = n;
             }
         }
@@ -104,7 +108,6 @@ public:
     int entriesToRead(int count) const { return qBound(0, count, m_highest); }
 
 private:
-    QString m_word;
     QHash<QString, QString> m_values;
     int m_highest = 0;
 };
@@ -147,11 +150,9 @@ void loadKeywords(Settings &s)
         count = QString::number(n);
     }
     s.SqlKeywords.clear();
-    // Entries are numbered by both words; the highest number present of either bounds the table.
-    const CountedSection keywords("Sentencias", "Sentencia");
-    const CountedSection colours("Sentencias", "Color");
-    const int total =
-        qMax(keywords.entriesToRead(count.toInt()), colours.entriesToRead(count.toInt()));
+    const CountedSection keywords("Sentencias",
+                                  {QLatin1String("Sentencia"), QLatin1String("Color")});
+    const int total = keywords.entriesToRead(count.toInt());
     s.SqlKeywords.reserve(total);
     for (int n = 1; n <= total; ++n) {
         SqlKeyword entry;
@@ -170,7 +171,7 @@ void loadTimeout(Settings &s)
 void loadMdbFiles(Settings &s)
 {
     s.MdbFileList.clear();
-    const CountedSection files("ArchivosMDB", "Archivo");
+    const CountedSection files("ArchivosMDB", {QLatin1String("Archivo")});
     const int count = files.entriesToRead(files.value(QStringLiteral("nArchivosMdb")).toInt());
     for (int n = 1; n <= count; ++n)
         s.MdbFileList.append(files.numbered(QStringLiteral("Archivo"), n));
@@ -189,7 +190,7 @@ void loadCriticalCommands(Settings &s)
         if (count <= 0)
             return; // the file cannot be written: go on without critical commands
     }
-    const CountedSection commands("Comandos", "comando");
+    const CountedSection commands("Comandos", {QLatin1String("comando")});
     count = commands.entriesToRead(count);
     for (int n = 1; n <= count; ++n) {
         const QString entry = commands.numbered(QStringLiteral("comando"), n);
@@ -211,16 +212,7 @@ int savedQueryCount()
     if (count <= 0)
         return 0;
     // Files past the highest one on disk are all missing: no need to look for each of them.
-    int highest = 0;
-    const QStringList names =
-        QDir(programFolder()).entryList({QStringLiteral("query*.sql")}, QDir::Files);
-    for (const QString &name : names) {
-        bool ok = false;
-        const int n = QStringView(name).mid(5, name.size() - 9).toInt(&ok);
-        if (ok && n > highest)
-            highest = n;
-    }
-    return qMin(count, highest);
+    return qMin(count, sheetFiles().highestQueryFile());
 }
 
 QString readQueryFile(int n)
