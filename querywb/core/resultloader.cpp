@@ -110,6 +110,12 @@ ResultLoader::Step ResultLoader::loadSlice(int sliceMs)
     std::unique_ptr<bool[]> nulls = std::make_unique<bool[]>(std::max<size_t>(1, count));
 
     Step step = Step::More;
+    if (m_advancePending && !m_stopRequested) {
+        if (!m_records->nextRowReady())
+            return Step::Waiting;
+        m_advancePending = false;
+        m_records->MoveNext();
+    }
     while (true) {
         if (m_stopRequested) {
             m_stopRequested = false;
@@ -130,6 +136,11 @@ ResultLoader::Step ResultLoader::loadSlice(int sliceMs)
         }
         m_grid->appendRowUtf8(cells.data(), nulls.get(), fields);
         ++m_rows;
+        if (!m_waitForRows && !m_records->nextRowReady()) {
+            m_advancePending = true;
+            step = Step::Waiting;
+            break;
+        }
         m_records->MoveNext();
         if ((m_rows & 63) == 0 && clock.elapsed() >= sliceMs)
             break;

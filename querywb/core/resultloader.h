@@ -29,6 +29,7 @@ public:
         Done,    ///< every row is in the grid
         Stopped, ///< stop() was called; the rows so far stay
         Failed,  ///< reading failed; errorString() says why; the rows so far stay
+        Waiting, ///< the next rows are not fetched yet (only without waiting, see below)
     };
 
     ResultLoader(DbAccess::Recordset *records, GridModel *grid);
@@ -39,7 +40,11 @@ public:
     /** The field-information list's items, one per field. */
     QList<FieldInfoRow> fieldInfo() const { return m_fieldInfo; }
 
-    /** Loads rows for about @p sliceMs milliseconds (at least one row). */
+    /** Whether a slice may wait for the database to fetch rows (the default). Without it a
+     *  slice ends with Step::Waiting where it would wait; call it again once rows came. */
+    void setWaitForRows(bool wait) { m_waitForRows = wait; }
+
+    /** Loads rows for about @p sliceMs milliseconds (at least one row when it may wait). */
     Step loadSlice(int sliceMs = 16);
     /** Makes the next loadSlice() stop before its next row. */
     void stop() { m_stopRequested = true; }
@@ -54,6 +59,8 @@ private:
     QList<int> m_types;
     qint64 m_rows = 0;
     bool m_stopRequested = false;
+    bool m_waitForRows = true;
+    bool m_advancePending = false; // the current row is in the grid; MoveNext() is owed
     QString m_error;
 };
 

@@ -40,6 +40,7 @@ bool RecordsetPrivate::start(Connection *conn, StatementRun::ExecuteFunction exe
     if (!run)
         return false;
     run->renames = renames;
+    run->notify = notify;
     worker = std::thread([r = run] { r->work(); });
     if (run->timeoutSeconds > 0)
         watchdog = std::thread([r = run] { r->watch(); });
@@ -72,6 +73,7 @@ void RecordsetPrivate::settle()
         }
     }
     if (!open) {
+        silence();
         releaseThreads(workerEnded);
         run.reset();
     }
@@ -83,6 +85,7 @@ void RecordsetPrivate::stop(bool cancel)
 {
     if (!run)
         return;
+    silence();
     bool ended = run->waitForWorker(std::chrono::milliseconds(0));
     if (!ended) {
         if (cancel)
@@ -107,6 +110,14 @@ void RecordsetPrivate::releaseThreads(bool workerEnded)
         else
             thread->detach(); // it holds its own reference to the run
     }
+}
+
+void RecordsetPrivate::silence()
+{
+    if (!run)
+        return;
+    std::lock_guard lock(run->mutex);
+    run->notify = nullptr;
 }
 
 int RecordsetPrivate::columnIndex(const QString &name) const
@@ -206,6 +217,24 @@ bool Recordset::MoveNext()
     lock.unlock();
     d->releaseThreads(true);
     return !failed;
+}
+
+bool Recordset::nextRowReady()
+{
+    if (State() != StateOpen || !d->current || d->row + 1 < d->current->rows)
+        return true;
+    std::lock_guard lock(d->run->mutex);
+    return !d->run->ready.empty() || d->run->workerDone;
+}
+
+void Recordset::setNotify(std::function<void()> notify)
+{
+    d->silence();
+    d->notify = std::move(notify);
+    if (d->run && d->notify) {
+        std::lock_guard lock(d->run->mutex);
+        d->run->notify = d->notify;
+    }
 }
 
 int Recordset::fieldCount() const

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace DbAccess {
@@ -15,18 +16,21 @@ class RecordsetPrivate;
 // A forward-only, read-only set of rows from one statement.
 //
 // Open() with the asynchronous option returns at once; the statement then runs and its rows are
-// fetched in blocks on a worker thread of the layer. A user-interface loop drives it like this:
+// fetched in blocks on a worker thread of the layer. A user interface never waits for it: it
+// sets a notify function that posts to its own thread, and looks again when it is called:
 //
+//     rs.setNotify([obj] { QMetaObject::invokeMethod(obj, &Obj::look, Qt::QueuedConnection); });
 //     rs.Open(sql, &connection);                   // options 17: text + asynchronous
-//     while (rs.State() == Recordset::StateExecuting && !stopRequested)
-//         QCoreApplication::processEvents(...);    // rs.Cancel() may be called from a slot
+//     ... in look():
+//     if (rs.State() == Recordset::StateExecuting) // not yet: another call will come
+//         return;
 //     if (rs.State() == Recordset::StateClosed)    // no row set, failed or cancelled:
 //         ... rs.lastError() ...                   // the error (also in ExecuteComplete)
-//     for (; !rs.Eof(); rs.MoveNext())
-//         ... rs.Fields(0).Value() ...
+//     while (!rs.Eof() && rs.nextRowReady()) { ... rs.Fields(0).Value() ...; rs.MoveNext(); }
 //
-// State(), Eof() and Fields() never wait for the database. MoveNext() waits only when the worker
-// has not yet fetched the next block (the worker reads ahead while the rows are consumed).
+// State(), Eof(), nextRowReady() and Fields() never wait for the database. MoveNext() waits only
+// when the worker has not yet fetched the next block (the worker reads ahead while the rows are
+// consumed).
 class Recordset
 {
 public:
@@ -53,6 +57,13 @@ public:
     bool Eof();
     // Moves to the next row; false (and Eof() true) when reading the next rows failed.
     bool MoveNext();
+
+    // Whether MoveNext() returns without waiting for the database (also true at the end).
+    bool nextRowReady();
+    // Called on a thread of the layer each time there may be news: the statement executed or
+    // ended, or a block of rows was read. It must be quick and thread-safe (a queued call);
+    // Close(), a new Open() with another notify, and the destructor end the calls.
+    void setNotify(std::function<void()> notify);
 
     int fieldCount() const;
     // Fields by 0-based ordinal, or by name without regard to letter case. An unknown one gives

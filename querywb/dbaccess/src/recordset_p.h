@@ -19,6 +19,8 @@ public:
     // Ends the run: cancels it when still going, waits a little, abandons it when it must.
     void stop(bool cancel);
     void releaseThreads(bool workerEnded);
+    // Stops the run's calls to notify; none comes once it returns.
+    void silence();
     int columnIndex(const QString &name) const;
 
     const ColumnInfo *column(int ordinal) const;
@@ -32,6 +34,7 @@ public:
     std::thread worker;
     std::thread watchdog;
     QString source;
+    std::function<void()> notify;
     bool settled = false;
     bool open = false;
     std::unique_ptr<RowBlock> current;

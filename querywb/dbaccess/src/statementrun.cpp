@@ -171,7 +171,7 @@ void StatementRun::work()
         std::unique_lock lock(mutex);
         ready.push_back(std::move(block));
         executed = true;
-        changed.notify_all();
+        announce();
         changed.wait(lock, [this] { return ready.size() < kBlocksAhead || cancelRequested; });
     }
     finish(failure);
@@ -413,7 +413,7 @@ void StatementRun::finish(DbError failure)
     }
     executed = true;
     workerDone = true;
-    changed.notify_all();
+    announce();
 }
 
 void StatementRun::watch()
@@ -437,7 +437,7 @@ void StatementRun::watch()
     dbc->abandoned = true;
     error = executionError(DbError());
     executed = true;
-    changed.notify_all();
+    announce();
 }
 
 void StatementRun::requestCancel()

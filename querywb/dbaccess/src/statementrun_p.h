@@ -108,6 +108,9 @@ public:
     void waitForExecution();
 
     QHash<QString, QString> renames; // column names to show differently (schema queries)
+    // Called with the mutex held whenever the reader has something new to look at: execution
+    // ended, a block is ready, the worker ended. Must be cheap and must not take the mutex.
+    std::function<void()> notify;
     int timeoutSeconds = 0;
 
     // Written by the worker before `executed` is set; read-only afterwards.
@@ -138,6 +141,13 @@ private:
     bool readLongValue(int row, const ColumnInfo &col, int column, bool *positioned,
                        QByteArray *whole);
     void finish(DbError failure);
+    // Wakes the reader, waiting or not; the mutex is held.
+    void announce()
+    {
+        changed.notify_all();
+        if (notify)
+            notify();
+    }
     DbError executionError(DbError failure) const;
 
     ExecuteFunction m_execute;

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "adotypes.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+namespace DbAccess {
+class Connection;
+class DbError;
+class Recordset;
+} // namespace DbAccess
+
+namespace tavolo {
+
+class GridModel;
+class ResultLoader;
+
+/**
+ * One statement's life on a sheet: it is sent on the data source's connection, executes on the
+ * data layer's worker, and its rows go into the sheet's grid model in slices of about 16 ms on
+ * the owner's thread, between which the event loop runs. Nothing waits: the data layer's news
+ * come as queued calls. The run reports by signals; exactly one of finished(), failed() or
+ * cancelled() ends every run that started.
+ */
+class QueryRun : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Mode {
+        Rows,    ///< a statement that gives records: they are loaded into the grid
+        Command, ///< any other statement: its rows, if it makes some, are read and dropped
+    };
+    enum class Outcome {
+        None,     ///< not ended yet
+        Loaded,   ///< every row is in the grid (or a command ran to its end)
+        Stopped,  ///< stop() ended the load; the rows so far stay
+        NoRowSet, ///< the statement gave no row set
+        Failed,
+        Cancelled,
+    };
+
+    explicit QueryRun(QObject *parent = nullptr);
+    ~QueryRun() override;
+
+    /** Starts @p sql on @p connection with a time-out of @p timeoutSeconds (0: none). For
+     *  Mode::Rows the grid is emptied of rows once the first ones arrive and filled from them.
+     *  @return false when the statement could not be sent: error() says why and no signal
+     *  comes. Also false while a run is going on. */
+    bool start(DbAccess::Connection *connection, const QString &sql, GridModel *grid, Mode mode,
+               int timeoutSeconds);
+
+    bool isRunning() const { return m_phase != Phase::Idle; }
+    /** Ends the load after the rows it has; they stay. Before the first rows it cancels. */
+    void stop();
+    /** Cancels the statement (the driver is asked to stop it); cancelled() follows at once. */
+    void cancel();
+
+    Outcome outcome() const { return m_outcome; }
+    QString sql() const { return m_sql; }
+    qint64 rowsLoaded() const;
+    /** Rows a command changed, -1 when not known. */
+    qint64 recordsAffected() const { return m_recordsAffected; }
+    /** Why the last run failed or could not start. */
+    QString errorText() const { return m_errorText; }
+    /** From the first rows on: the field names and the field-information rows. */
+    QStringList fieldNames() const;
+    QList<FieldInfoRow> fieldInfo() const;
+    /** Milliseconds from start() to the end of the last run (so far, while it runs). */
+    qint64 elapsedMs() const;
+
+Q_SIGNALS:
+    void started();
+    /** The statement executed and gave rows: the grid has its columns, the rows come next. */
+    void columnsReady();
+    /** More rows are in the grid (@p rowsLoaded in all). */
+    void rowsReady(qint64 rowsLoaded);
+    /** The run ended well: outcome() says how. */
+    void finished();
+    /** The statement or the reading of its rows failed; errorText() says why. */
+    void failed(const DbAccess::DbError &error);
+    void cancelled();
+
+private:
+    enum class Phase { Idle, Executing, Loading, Draining };
+
+    void look();
+    void lookOnce();
+    void scheduleSlice();
+    void loadSlice();
+    void drainSlice();
+    void end(Outcome outcome);
+    void fail(const DbAccess::DbError &error);
+
+    QPointer<DbAccess::Connection> m_connection;
+    std::unique_ptr<DbAccess::Recordset> m_records;
+    std::unique_ptr<ResultLoader> m_loader;
+    GridModel *m_grid = nullptr;
+    QString m_sql;
+    Mode m_mode = Mode::Rows;
+    Phase m_phase = Phase::Idle;
+    Outcome m_outcome = Outcome::None;
+    qint64 m_recordsAffected = -1;
+    QString m_errorText;
+    QElapsedTimer m_clock;
+    qint64 m_elapsedMs = 0;
+    qint64 m_rowsReported = 0;
+    bool m_sliceQueued = false;
+    bool m_looking = false;   // look() is on the stack (a slot it signals may open a box)
+    bool m_lookAgain = false; // news came meanwhile
+    // Set by the data layer's thread when news is posted, cleared when it is read: one queued
+    // call at a time however fast the blocks come.
+    std::shared_ptr<std::atomic<bool>> m_newsPosted;
+};
+
+} // namespace tavolo
