@@ -1,6 +1,6 @@
-// Loads a many-row × 8-column result into a query sheet the way the user does it, through
-// FrmMain::EjecutaQuery() on the offscreen platform, and sets it beside a bare ODBC loop over the
-// same SELECT. Prints the load time, the bare loop's time and their ratio, the peak memory beside
+// Loads a many-row × 8-column result into a query sheet the way the user does it, from
+// FrmMain::EjecutaQuery() to the run's end on the offscreen platform, and sets it beside a bare
+// ODBC loop over the same SELECT. Prints the load time, the bare loop's time and their ratio, the peak memory beside
 // the CSV size of the result, the longest time the event loop was kept waiting during the load,
 // and the time from Stop to the end of a second load stopped after a fifth of the rows, each with
 // PASS or FAIL.
@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -266,7 +267,7 @@ struct SheetResult
     QString lastId;        // column 1 of the last row, to see the rows are the right ones
     double mainCpu = 0;    // CPU seconds of the window's thread during the load
     double otherCpu = 0;   // CPU seconds of the other threads (the fetching worker)
-    double stopMs = -1;    // from the Stop trigger to EjecutaQuery's return; -1: never stopped
+    double stopMs = -1;    // from the Stop trigger to the run's end; -1: never stopped
     qint64 rowsAtStop = 0; // the count the stop window showed when Stop was pressed
 };
 
@@ -295,7 +296,7 @@ public:
             if (!dataSources().entry(n).Free)
                 dataSources().release(n);
         }
-        m_main->Quitting = true;
+        m_main->setQuitting();
         m_main.reset();
     }
 
@@ -343,7 +344,14 @@ public:
         const double allBefore = cpuSeconds(RUSAGE_SELF);
         beat.start();
         clock.start();
-        result.returned = m_main->EjecutaQuery();
+        // The run goes on in the event loop, as in the program; the window says when it ends.
+        QEventLoop untilEnded;
+        QObject::connect(m_main.get(), &FrmMain::runEnded, &untilEnded, [&](bool done) {
+            result.returned = done;
+            untilEnded.quit();
+        });
+        if (m_main->EjecutaQuery())
+            untilEnded.exec();
         const qint64 end = clock.nsecsElapsed();
         beat.stop();
         result.mainCpu = cpuSeconds(RUSAGE_THREAD) - mainBefore;

@@ -44,6 +44,7 @@ bool QueryRun::start(DbAccess::Connection *connection, const QString &sql, GridM
     m_recordsAffected = -1;
     m_errorText.clear();
     m_rowsReported = 0;
+    m_stopPending = false;
     m_elapsedMs = 0;
     m_clock.start();
     if (!connection) {
@@ -74,8 +75,8 @@ void QueryRun::stop()
     if (m_phase == Phase::Loading) {
         m_loader->stop();
         scheduleSlice();
-    } else if (m_phase != Phase::Idle) {
-        cancel();
+    } else if (m_phase == Phase::Executing && m_mode == Mode::Rows) {
+        m_stopPending = true;
     }
 }
 
@@ -165,6 +166,8 @@ void QueryRun::lookOnce()
     m_loader = std::make_unique<ResultLoader>(m_records.get(), m_grid);
     m_loader->setWaitForRows(false);
     m_loader->buildColumns();
+    if (m_stopPending)
+        m_loader->stop();
     m_phase = Phase::Loading;
     Q_EMIT columnsReady();
     if (m_phase == Phase::Loading)

@@ -57,7 +57,9 @@ public:
                int timeoutSeconds);
 
     bool isRunning() const { return m_phase != Phase::Idle; }
-    /** Ends the load after the rows it has; they stay. Before the first rows it cancels. */
+    Mode mode() const { return m_mode; }
+    /** Ends the load after the rows it has; they stay. Asked before the rows come, the load
+     *  ends as they come, with none. A command is not stopped: cancel() it. */
     void stop();
     /** Cancels the statement (the driver is asked to stop it); cancelled() follows at once. */
     void cancel();
@@ -112,6 +114,7 @@ private:
     qint64 m_elapsedMs = 0;
     qint64 m_rowsReported = 0;
     bool m_sliceQueued = false;
+    bool m_stopPending = false; // stop() came before the rows
     bool m_looking = false;   // look() is on the stack (a slot it signals may open a box)
     bool m_lookAgain = false; // news came meanwhile
     // Set by the data layer's thread when news is posted, cleared when it is read: one queued

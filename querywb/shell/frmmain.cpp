@@ -4,6 +4,7 @@
 #include "frmconexiones.h"
 #include "frmquery.h"
 #include "mconexiones.h"
+#include "queryrun.h"
 #include "sheetfiles.h"
 #include "tavolosettings.h"
 #include "twips.h"
@@ -183,6 +184,9 @@ void FrmMain::saveWindowLayout()
 
 FrmMain::~FrmMain()
 {
+    // A run still going ends with its sheet, below; there is no window left to give back.
+    if (m_runSheet)
+        disconnect(m_runSheet->queryRun(), nullptr, this, nullptr);
     // The window's end is the workbench's end: its sheets are on disk, the folder is free.
     releaseSheetFiles();
 }
@@ -346,10 +350,9 @@ void FrmMain::runButton(const QString &key)
         newQuery();
     else if (key == QLatin1String("cmdEliminar"))
         removeQuery();
-    else if (key == QLatin1String("cmdDetener")) {
-        if (activeSheet())
-            m_Detener = true;
-    } else if (key == QLatin1String("cmdCascade"))
+    else if (key == QLatin1String("cmdDetener"))
+        requestStop();
+    else if (key == QLatin1String("cmdCascade"))
         arrange(&QMdiArea::cascadeSubWindows, true);
     else if (key == QLatin1String("cmdTileH"))
         tileHorizontally();
@@ -445,7 +448,6 @@ void FrmMain::SetBusy(bool on)
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     }
-    QCoreApplication::processEvents();
 }
 
 void FrmMain::beginBusyPhase()
@@ -599,7 +601,7 @@ void FrmMain::sheetUnloaded(FrmQuery *sheetWindow)
         m_sheetFree[n - 1] = true;
         m_sheets[n - 1] = nullptr;
     }
-    if (!Quitting) {
+    if (!m_quitting) {
         tileHorizontally();
         scheduleSheetSave();
     }
@@ -694,7 +696,7 @@ int FrmMain::saveSheetTexts(bool reportErrors)
 void FrmMain::scheduleSheetSave()
 {
     // Not restarted by further edits: the text is on disk at most 2 seconds after the first.
-    if (!Quitting && !m_sheetSaveTimer->isActive())
+    if (!m_quitting && !m_sheetSaveTimer->isActive())
         m_sheetSaveTimer->start();
 }
 
@@ -718,11 +720,9 @@ void FrmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    QCoreApplication::processEvents();
-    Quitting = true;
+    m_quitting = true;
     saveWindowLayout();
     GrabaQuerys();
-    QCoreApplication::processEvents();
     event->accept();
 }
 

@@ -7,8 +7,6 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include <memory>
-
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
@@ -19,7 +17,6 @@ class QToolBar;
 namespace DbAccess {
 class Connection;
 class DbError;
-class Recordset;
 } // namespace DbAccess
 
 namespace tavolo {
@@ -44,7 +41,7 @@ public:
     void HabilitaMenues(bool estado) override;
     void HabilitaBotones(bool estado) override;
     void HabiBotones2() override;
-    /** Wait cursor on or off; lets pending events run once. */
+    /** Wait cursor on or off. */
     void SetBusy(bool on) override;
     /** Locks the commands for a piece of work; phases nest, only the outermost one counts. */
     void beginBusyPhase();
@@ -59,9 +56,14 @@ public:
     void GrabaQuerys();
 
     // Running SQL (queryexecution.cpp).
-    /** Runs the active sheet's selection, or its whole text, on its data source.
-     *  @return true when the run went through to the end. */
+    /** Runs the active sheet's selection, or its whole text, on its data source. The checks
+     *  and questions come first; the statement then runs in the sheet's query run while the
+     *  window stays live, and runEnded() tells its end.
+     *  @return true when the statement was sent; false when a check, a question or the
+     *  sending stopped it (then everything is said and done, and runEnded() does not come). */
     bool EjecutaQuery();
+    /** Whether a statement is running (the commands are locked meanwhile). */
+    bool isRunning() const { return !m_runSheet.isNull(); }
     /** Stop Query: cancels the statement that is executing. */
     void CancelQuery();
     void BeginTransaction();
@@ -69,8 +71,6 @@ public:
     void RollbackTransaction();
     /** Empties the active sheet's grid and its field lists. */
     void ClearResult(FrmQuery *sheet);
-    /** The statement of the current run. */
-    QString SqlToRun;
 
     // Grid row commands (gridcommands.cpp). They work on the active sheet's result grid.
     void SelectAllRows();
@@ -133,12 +133,19 @@ public:
     void sheetUnloaded(FrmQuery *sheet);
 
     /** The stop window's Stop: the load ends after the rows it has. */
-    void requestStop() { m_Detener = true; }
+    void requestStop();
 
-    bool m_Detener = false;
-    bool m_Cancelar = false;
-    bool m_Ejecutando = false;
-    bool Quitting = false;
+    /** Whether the program is on its way out (or the window closes without the exit question):
+     *  sheets then go without their animation and nothing is tiled or saved for them. */
+    bool isQuitting() const { return m_quitting; }
+    /** Closes from now on without the exit question and without the sheets' animations. */
+    void setQuitting() { m_quitting = true; }
+
+Q_SIGNALS:
+    /** A run that EjecutaQuery() started has ended and given the window back; @p done is
+     *  true when it went through to its end (rows loaded or stopped, no row set, a command
+     *  done, or cancelled), false when it failed. */
+    void runEnded(bool done);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -151,9 +158,16 @@ private:
     void adoptOrphanedSheets();
     /** Saves the sheets within 2 seconds of an edit, so a crash loses at most that much. */
     void scheduleSheetSave();
-    bool CheckRunnable(FrmQuery *sheet);
-    bool OpenResultSet(FrmQuery *sheet);
-    bool ShowResult(FrmQuery *sheet);
+    /** The checks before a run; @p sql gets the statement (the selection or the whole text). */
+    bool CheckRunnable(FrmQuery *sheet, QString *sql);
+    // The run's signals, for the running sheet.
+    void runColumnsReady();
+    void runRowsReady(qint64 rows);
+    void runFinished();
+    void runFailed(const DbAccess::DbError &error);
+    /** Gives the window back after a run or a refused one; @p sheet may be gone. runEnded()
+     *  comes when the run had @p started. @return @p done. */
+    bool endRun(FrmQuery *sheet, bool done, bool started = false);
     void executeComplete(qint64 recordsAffected, const DbAccess::DbError &error);
     void createActions();
     /** The last session's size, place and splitters; the first start's size. */
@@ -181,8 +195,14 @@ private:
     int m_savedSplitter = -1;     // twips; -1 when none was kept
     int m_savedHistorySplit = -1; // thousandths; -1 when none was kept
     QTimer *m_sheetSaveTimer = nullptr;
-    DbAccess::Connection *m_xConnection = nullptr; // the data source's own; not owned
-    std::unique_ptr<DbAccess::Recordset> m_xRecordset;
+    bool m_quitting = false;
+    // The run in progress: its sheet, the connection it uses (the data source's own), whether
+    // the statement was sent as one that returns records and whether it was asked to be so.
+    QPointer<FrmQuery> m_runSheet;
+    QPointer<DbAccess::Connection> m_runConnection;
+    bool m_runAsked = false;
+    bool m_cancelling = false;
+    qint64 m_lastRepaint = 0; // ms on the run's clock
 };
 
 /** The text up to, not including, its first NUL character (file dialogs' answers). */

@@ -6,6 +6,7 @@
 #include "grid.h"
 #include "history.h"
 #include "namepattern.h"
+#include "queryrun.h"
 #include "sheetlayout.h"
 #include "tablestatement.h"
 #include "twips.h"
@@ -261,6 +262,7 @@ void FrmQuery::createControls()
             [](kvn::CodeEditor *, int, int, bool &handled) { handled = true; });
 
     m_grid = new Grid(this);
+    m_run = new QueryRun(this);
     m_grid->setObjectName(QStringLiteral("griQuery"));
     connect(m_grid, &Grid::Click, this, &FrmQuery::gridClicked);
     connect(m_grid, &Grid::DblClick, this, &FrmQuery::gridDoubleClicked);
@@ -671,7 +673,7 @@ void FrmQuery::setStatusText(int panel, const QString &text)
 // program quits, so exit is not held up by one animation per sheet.
 void FrmQuery::collapseFrame(QWidget *frame)
 {
-    if (!frame || !frame->isVisible() || m_main->Quitting)
+    if (!frame || !frame->isVisible() || m_main->isQuitting())
         return;
     const QRect from = frame->geometry();
     frame->setMinimumSize(0, 0);

@@ -22,6 +22,7 @@ namespace tavolo {
 
 class FrmMain;
 class Grid;
+class QueryRun;
 
 /**
  * A query sheet: the data-source chooser with the quick view, tables and views on the left,
@@ -89,6 +90,8 @@ public:
     kvn::CodeEditor *editor() const { return m_editor; }
     kvn::CodeEditor *historyView() const { return m_historyView; }
     Grid *grid() const { return m_grid; }
+    /** The sheet's query run: one statement at a time, loading into grid(). */
+    QueryRun *queryRun() const { return m_run; }
     QTreeWidget *quickView() const { return m_quickView; }
     QTreeWidget *fieldList() const { return m_fields; }
     QTreeWidget *historyList() const { return m_history; }
@@ -125,6 +128,7 @@ private:
 
     FrmMain *m_main;
     int m_number;
+    QueryRun *m_run = nullptr;
     bool m_unloading = false;
     bool m_firstActivation = true;
     bool m_dragging = false;

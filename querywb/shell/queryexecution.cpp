@@ -1,5 +1,7 @@
-// Running SQL from a query sheet: checks, confirmation, the run itself, loading the rows, the
-// ending that always gives the window back, and the transaction commands.
+// Running SQL from a query sheet: checks, confirmation, the sheet's query run and what the
+// window shows of it, the ending that always gives the window back, and the transaction
+// commands. The statement runs and its rows load while the event loop goes on; the window only
+// reacts to the run's signals.
 #include "frmmain.h"
 
 #include "adotypes.h"
@@ -11,7 +13,7 @@
 #include "grid.h"
 #include "gridmodel.h"
 #include "history.h"
-#include "resultloader.h"
+#include "queryrun.h"
 #include "tavolosettings.h"
 
 #include "connection.h"
@@ -20,12 +22,8 @@
 #include "kvnitemroles.h"
 #include "kvnprompt.h"
 #include "kvnutility.h"
-#include "recordset.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTreeWidget>
 
 namespace tavolo {
@@ -43,16 +41,9 @@ void critical(QWidget *parent, const QString &text)
     kvn::Prompt::message(parent, text, kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
 }
 
-// Lets the window live while the database works, without spinning a core.
-void letEventsRun()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-}
-
 } // namespace
 
-bool FrmMain::CheckRunnable(FrmQuery *sheet)
+bool FrmMain::CheckRunnable(FrmQuery *sheet, QString *sql)
 {
     if (!dataSources().AnyConnected) {
         critical(this, QStringLiteral("You must connect a DataSource."));
@@ -72,8 +63,8 @@ bool FrmMain::CheckRunnable(FrmQuery *sheet)
     // The statement goes to the database with its line breaks as written: joined into one line,
     // a "--" comment would swallow the rest of it.
     const QString selected = sheet->editor()->SelText();
-    SqlToRun = (selected.isEmpty() ? sheet->editor()->Text() : selected).trimmed();
-    if (SqlToRun.isEmpty()) {
+    *sql = (selected.isEmpty() ? sheet->editor()->Text() : selected).trimmed();
+    if (sql->isEmpty()) {
         critical(this, QStringLiteral("You must write a SQL Query."));
         sheet->editor()->setFocus();
         return false;
@@ -95,46 +86,22 @@ void FrmMain::ClearResult(FrmQuery *sheet)
 
 bool FrmMain::EjecutaQuery()
 {
-    if (m_Ejecutando)
+    if (isRunning())
         return false;
     FrmQuery *sheet = activeSheet();
-    if (!CheckRunnable(sheet))
+    QString sql;
+    if (!CheckRunnable(sheet, &sql))
         return false;
     const int d = dataSources().FindDataSource(sheet->chosenDataSource());
     ClearResult(sheet);
 
-    bool done = false;
-    const auto ending = [&]() {
-        FrmStop::release();
-        SetBusy(false);
-        HabilitaBotones(true);
-        HabiBotones2();
-        HabilitaMenues(true);
-        if (FrmQuery *active = activeSheet()) {
-            active->editor()->setEnabled(true);
-            active->editor()->setFocus();
-        }
-        if (sheet)
-            sheet->grid()->setReDraw(true);
-        m_Ejecutando = false;
-        m_Detener = false;
-        m_Cancelar = false;
-        if (m_xRecordset && m_xRecordset->State() > 0)
-            m_xRecordset->Close();
-        m_xRecordset.reset();
-        if (m_xConnection)
-            disconnect(m_xConnection, nullptr, this, nullptr);
-        m_xConnection = nullptr;
-        return done;
-    };
-
     QString command;
-    if (needsConfirmation(SqlToRun, settings().CriticalCommands, &command) &&
+    if (needsConfirmation(sql, settings().CriticalCommands, &command) &&
         !AskYesNo(this, QStringLiteral("Confirma ejecutar este comando crítico definido."))) {
-        return ending();
+        return endRun(sheet, false);
     }
     if (d == 0)
-        return ending(); // the chosen text names no open data source any more
+        return endRun(sheet, false); // the chosen text names no open data source any more
 
     SetBusy(true);
     HabilitaMenues(false);
@@ -142,136 +109,160 @@ bool FrmMain::EjecutaQuery()
     button(QStringLiteral("cmdQStop"))->setEnabled(true);
     button(QStringLiteral("cmdSalir"))->setEnabled(false);
     sheet->editor()->setEnabled(false);
-    m_Ejecutando = true;
+    m_runSheet = sheet;
 
-    m_xConnection = dataSources().connection(d);
     bool ok = false;
     const int timeout = settings().QueryTimeout.trimmed().toInt(&ok);
     if (!ok) {
         status(sheet, QStringLiteral("The query time-out \"%1\" is not a number")
                           .arg(settings().QueryTimeout));
-        return ending();
+        return endRun(sheet, false);
     }
-    m_xConnection->setCommandTimeout(timeout);
-    connect(m_xConnection, &DbAccess::Connection::ExecuteComplete, this, &FrmMain::executeComplete);
-    m_xRecordset = std::make_unique<DbAccess::Recordset>();
+    DbAccess::Connection *connection = dataSources().connection(d);
+    m_runConnection = connection;
+    m_cancelling = false;
+    connect(connection, &DbAccess::Connection::ExecuteComplete, this, &FrmMain::executeComplete);
 
     QString historyError;
     if (!GrabaHistorialSQL(sheet->editor()->Text(), &historyError))
         critical(this, historyError);
     sheet->reloadHistory();
 
-    const auto failed = [&](const DbAccess::DbError &error) {
-        if (error.Number() != 0 && !m_Cancelar)
-            status(sheet, error.Description());
-        return ending();
-    };
+    const bool select = sql.left(6).toUpper() == QLatin1String("SELECT");
+    const bool rows = select || AskYesNo(this, QStringLiteral("SQL Query returns records"));
+    m_runAsked = !select;
+    status(sheet, rows ? QStringLiteral("Ejecutando Query ....")
+                       : QStringLiteral("Executing SQL Query ...."));
 
-    const bool select = SqlToRun.left(6).toUpper() == QLatin1String("SELECT");
-    if (select || AskYesNo(this, QStringLiteral("SQL Query returns records"))) {
-        if (!OpenResultSet(sheet) || !ShowResult(sheet))
-            return failed(m_xRecordset->lastError());
-        if (!select)
-            status(sheet, QStringLiteral("Ready."));
-    } else {
-        status(sheet, QStringLiteral("Executing SQL Query ...."));
-        std::unique_ptr<DbAccess::Recordset> rows = m_xConnection->Execute(SqlToRun);
-        // Some statements report rows and run only as they are read (WITH ... INSERT on SQLite):
-        // read them to the end so the statement really runs.
-        if (rows) {
-            while (!rows->Eof())
-                rows->MoveNext();
-        }
-        const DbAccess::DbError error = rows ? rows->lastError() : m_xConnection->lastError();
-        if (error.isError())
-            return failed(error);
+    QueryRun *run = sheet->queryRun();
+    connect(run, &QueryRun::columnsReady, this, &FrmMain::runColumnsReady);
+    connect(run, &QueryRun::rowsReady, this, &FrmMain::runRowsReady);
+    connect(run, &QueryRun::finished, this, &FrmMain::runFinished);
+    connect(run, &QueryRun::failed, this, &FrmMain::runFailed);
+    connect(run, &QueryRun::cancelled, this, [this] { endRun(m_runSheet, true, true); });
+    // A sheet closed under its run takes the run along: the window is given back all the same.
+    connect(run, &QObject::destroyed, this, [this] { endRun(nullptr, false, true); });
+    if (!run->start(connection, sql, sheet->grid()->gridModel(),
+                    rows ? QueryRun::Mode::Rows : QueryRun::Mode::Command, timeout)) {
+        status(sheet, run->errorText());
+        return endRun(sheet, false);
+    }
+    return true;
+}
+
+void FrmMain::runColumnsReady()
+{
+    FrmQuery *sheet = m_runSheet;
+    if (!sheet)
+        return;
+    const QueryRun *run = sheet->queryRun();
+    sheet->selectTab(FrmQuery::PageResult);
+    for (const FieldInfoRow &row : run->fieldInfo()) {
+        auto *item = new QTreeWidgetItem(sheet->fieldList(), row.texts());
+        item->setData(0, kvn::ItemImageRole, 3);
+    }
+    for (const QString &name : run->fieldNames()) {
+        auto *item = new QTreeWidgetItem(sheet->quickView(), {name});
+        item->setData(0, kvn::ItemImageRole, 3);
+    }
+    // The grid is painted a few times a second while the rows come: its visible rows stop
+    // changing after the first screenful, and a repaint per slice would cost more than the
+    // loading.
+    sheet->grid()->setReDraw(false);
+    m_lastRepaint = run->elapsedMs();
+    button(QStringLiteral("cmdDetener"))->setEnabled(true);
+    button(QStringLiteral("cmdQStop"))->setEnabled(false);
+    FrmStop::instance(this)->show();
+}
+
+void FrmMain::runRowsReady(qint64 rows)
+{
+    FrmQuery *sheet = m_runSheet;
+    if (!sheet)
+        return;
+    FrmStop::instance(this)->setRowCount(rows);
+    const qint64 now = sheet->queryRun()->elapsedMs();
+    if (now - m_lastRepaint >= 250) {
+        Grid *grid = sheet->grid();
+        grid->setReDraw(true);
+        grid->repaint();
+        grid->setReDraw(false);
+        m_lastRepaint = now;
+    }
+}
+
+void FrmMain::runFinished()
+{
+    FrmQuery *sheet = m_runSheet;
+    if (!sheet)
+        return;
+    const QueryRun *run = sheet->queryRun();
+    Grid *grid = sheet->grid();
+    grid->setReDraw(true);
+    if (run->mode() == QueryRun::Mode::Command) {
         kvn::Prompt::message(this, QStringLiteral("SQL Query executed successful!"),
                              kvn::MsgButtons::OK, kvn::MsgIcon::Information);
         status(sheet, QStringLiteral("Ready."));
+    } else {
+        if (run->outcome() == QueryRun::Outcome::NoRowSet) {
+            status(sheet, QStringLiteral("No records found"));
+        } else {
+            if (grid->gridModel()->rowCount() > 0)
+                grid->setCurrentIndex(
+                    grid->model()->index(0, std::max(0, grid->currentIndex().column())));
+            status(sheet, QStringLiteral("%1 records loaded.").arg(grid->DataRowCnt()));
+        }
+        if (m_runAsked)
+            status(sheet, QStringLiteral("Ready."));
     }
-    done = true;
-    return ending();
+    endRun(sheet, true, true);
 }
 
-bool FrmMain::OpenResultSet(FrmQuery *sheet)
+void FrmMain::runFailed(const DbAccess::DbError &error)
 {
-    status(sheet, QStringLiteral("Ejecutando Query ...."));
-    if (!m_xRecordset->Open(SqlToRun, m_xConnection, DbAccess::Recordset::OpenForwardOnly,
-                            DbAccess::Recordset::LockReadOnly, 17))
-        return false;
-    while (m_xRecordset->State() == DbAccess::Recordset::StateExecuting && !m_Cancelar)
-        letEventsRun();
-    // A statement that failed while executing is a failed run, not one that found no records.
-    return m_Cancelar || !m_xRecordset->lastError().isError();
+    FrmQuery *sheet = m_runSheet;
+    if (sheet && error.Number() != 0 && !m_cancelling)
+        status(sheet, error.Description());
+    endRun(sheet, false, true);
 }
 
-bool FrmMain::ShowResult(FrmQuery *sheet)
+bool FrmMain::endRun(FrmQuery *sheet, bool done, bool started)
 {
-    if (m_Cancelar)
-        return true;
-    if (m_xRecordset->State() == DbAccess::Recordset::StateClosed) {
-        status(sheet, QStringLiteral("No records found"));
-        return true;
+    FrmStop::release();
+    SetBusy(false);
+    HabilitaBotones(true);
+    HabiBotones2();
+    HabilitaMenues(true);
+    if (sheet) {
+        sheet->editor()->setEnabled(true);
+        sheet->grid()->setReDraw(true);
+        disconnect(sheet->queryRun(), nullptr, this, nullptr);
     }
-    Grid *grid = sheet->grid();
-    if (!m_xRecordset->Eof()) {
-        sheet->selectTab(FrmQuery::PageResult);
-        ResultLoader loader(m_xRecordset.get(), grid->gridModel());
-        loader.buildColumns();
-        for (const FieldInfoRow &row : loader.fieldInfo()) {
-            auto *item = new QTreeWidgetItem(sheet->fieldList(), row.texts());
-            item->setData(0, kvn::ItemImageRole, 3);
-        }
-        for (const QString &name : loader.fieldNames()) {
-            auto *item = new QTreeWidgetItem(sheet->quickView(), {name});
-            item->setData(0, kvn::ItemImageRole, 3);
-        }
-        grid->setReDraw(false);
-        button(QStringLiteral("cmdDetener"))->setEnabled(true);
-        button(QStringLiteral("cmdQStop"))->setEnabled(false);
-        FrmStop *stop = FrmStop::instance(this);
-        stop->show();
-        QCoreApplication::processEvents();
+    if (FrmQuery *active = activeSheet()) {
+        active->editor()->setEnabled(true);
+        active->editor()->setFocus();
+    }
+    if (m_runConnection)
+        disconnect(m_runConnection, nullptr, this, nullptr);
+    m_runSheet = nullptr;
+    m_runConnection = nullptr;
+    m_cancelling = false;
+    m_runAsked = false;
+    if (started)
+        Q_EMIT runEnded(done);
+    return done;
+}
 
-        // Rows go in by time slices, each about one frame long, so the window stays live and a
-        // stop is noticed at once. The grid itself is redrawn a few times a second: its visible
-        // rows stop changing after the first screenful, and a full repaint per slice would cost
-        // more than the loading.
-        ResultLoader::Step step = ResultLoader::Step::More;
-        QElapsedTimer sinceRepaint;
-        sinceRepaint.start();
-        while (step == ResultLoader::Step::More) {
-            step = loader.loadSlice(16);
-            FrmStop::instance(this)->setRowCount(loader.rowsLoaded());
-            if (sinceRepaint.elapsed() >= 250) {
-                grid->setReDraw(true);
-                QCoreApplication::processEvents();
-                grid->setReDraw(false);
-                sinceRepaint.restart();
-            } else {
-                QCoreApplication::processEvents();
-            }
-            if (m_Detener) {
-                m_Detener = false;
-                loader.stop();
-            }
-        }
-        grid->setReDraw(true);
-        if (step == ResultLoader::Step::Failed) {
-            status(sheet, loader.errorString());
-            return false;
-        }
-    }
-    if (grid->gridModel()->rowCount() > 0)
-        grid->setCurrentIndex(grid->model()->index(0, std::max(0, grid->currentIndex().column())));
-    status(sheet, QStringLiteral("%1 records loaded.").arg(grid->DataRowCnt()));
-    return true;
+void FrmMain::requestStop()
+{
+    if (m_runSheet)
+        m_runSheet->queryRun()->stop();
 }
 
 void FrmMain::executeComplete(qint64 recordsAffected, const DbAccess::DbError &error)
 {
     Q_UNUSED(recordsAffected);
-    if (error.Number() != 0 && !m_Cancelar) {
+    if (error.Number() != 0 && !m_cancelling) {
         critical(this,
                  error.Source() + QStringLiteral("\n\n") + error.Description() + QLatin1Char('\n'));
     }
@@ -279,12 +270,13 @@ void FrmMain::executeComplete(qint64 recordsAffected, const DbAccess::DbError &e
 
 void FrmMain::CancelQuery()
 {
-    FrmQuery *sheet = activeSheet();
+    FrmQuery *sheet = m_runSheet;
+    if (!sheet)
+        return;
     SetBusy(true);
-    m_Cancelar = true;
+    m_cancelling = true;
     status(sheet, QStringLiteral("Cancelando ejecución de SQL"));
-    if (m_xRecordset)
-        m_xRecordset->Cancel();
+    sheet->queryRun()->cancel(); // ends the run at once
     status(sheet, QStringLiteral("Ejecución de sentencia SQL cancelada con éxito."));
 }
 

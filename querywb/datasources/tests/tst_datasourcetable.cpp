@@ -230,7 +230,7 @@ void tst_DataSourceTable::newConectionAndChoosers()
         QCOMPARE(c->itemData(1, kvn::ItemKeyRole).toString(), m_shop);
         QCOMPARE(c->currentText(), m_shop);
     }
-    main.Quitting = true;
+    main.setQuitting();
 }
 
 void tst_DataSourceTable::sampleDataSource()

@@ -165,7 +165,7 @@ void tst_FrmConexiones::cleanup()
         if (!dataSources().entry(n).Free)
             dataSources().release(n);
     }
-    m_main->Quitting = true;
+    m_main->setQuitting();
     m_main.reset();
     QVERIFY2(kvn::Prompt::scripted()->errors().isEmpty(),
              qPrintable(kvn::Prompt::scripted()->errors().join(QLatin1Char('\n'))));

@@ -314,7 +314,7 @@ void tst_ExportCommands::cleanup()
 void tst_ExportCommands::load(const char *sql)
 {
     sheet()->setSqlText(QString::fromUtf8(sql));
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
 }
 
 void tst_ExportCommands::exportTo(Format format, const QString &answer)
@@ -874,7 +874,7 @@ void tst_ExportCommands::nonAsciiNames()
         RefreshSheetChoosers(m_main.get());
     }
     sheet()->setSqlText(query);
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
 
     const Grid *grid = sheet()->grid();
     QStringList header;

@@ -176,11 +176,12 @@ void tst_FrmQuery::init()
     m_main = std::make_unique<FrmMain>();
     m_main->show();
     m_main->load();
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get())); // focus lives in the active window
 }
 
 void tst_FrmQuery::cleanup()
 {
-    m_main->Quitting = true;
+    m_main->setQuitting();
     m_main.reset();
 }
 
@@ -331,6 +332,7 @@ void tst_FrmQuery::doubleClickRunsTableOrView()
     Q_EMIT list->itemDoubleClicked(item, 0);
     QCOMPARE(sheet->sqlText(), statement);
     QCOMPARE(run.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isRunning(), 30000); // the run goes on in the window
 
     // The quoted statement really runs on the data source.
     DbAccess::Connection c;

@@ -114,7 +114,7 @@ void tst_MenuShortcuts::init()
 
 void tst_MenuShortcuts::cleanup()
 {
-    m_main->Quitting = true; // closing the fixture is no exit
+    m_main->setQuitting(); // closing the fixture is no exit
     m_main.reset();
 }
 

@@ -170,7 +170,7 @@ void tst_PrintCommands::init()
                                            m_dir.filePath(QStringLiteral("print.db")));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_main->activeSheet()->setSqlText(QStringLiteral("SELECT id, name FROM t ORDER BY id"));
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(grid()->DataRowCnt(), 150);
     kvn::Prompt::clearHistory();
 }

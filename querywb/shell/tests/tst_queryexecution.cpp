@@ -19,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void refusals();
     void transactions();
     void rollbackOnDisconnect();
+    void stopKeepsLoadedRows_data();
     void stopKeepsLoadedRows();
     void cancelLongStatement();
     void accessFile();
@@ -157,7 +160,7 @@ void tst_QueryExecution::selects()
     QFETCH(int, rows);
     QFETCH(int, columns);
     sheet()->setSqlText(sql);
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(status(), QStringLiteral("%1 records loaded.").arg(rows));
     Grid *grid = sheet()->grid();
     QCOMPARE(grid->DataRowCnt(), rows);
@@ -172,7 +175,7 @@ void tst_QueryExecution::selects()
         QCOMPARE(grid->GetText(2, 0), QStringLiteral("name"));
     }
     // The run leaves the window as it found it.
-    QVERIFY(!m_main->m_Ejecutando);
+    QVERIFY(!m_main->isRunning());
     QVERIFY(m_main->button(QStringLiteral("cmdSalir"))->isEnabled());
     QVERIFY(!m_main->button(QStringLiteral("cmdQStop"))->isEnabled());
     QVERIFY(sheet()->editor()->isEnabled());
@@ -184,7 +187,7 @@ void tst_QueryExecution::statementWithoutRows()
     sheet()->setSqlText(QStringLiteral("UPDATE t SET name = 'x' WHERE id = 1"));
     m_prompts->queueAnswer(QStringLiteral("Yes")); // the critical-command question
     m_prompts->queueAnswer(QStringLiteral("No"));  // "SQL Query returns records"
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
     const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
     QCOMPARE(prompts.size(), 3);
     QCOMPARE(prompts.at(0).text,
@@ -194,14 +197,14 @@ void tst_QueryExecution::statementWithoutRows()
     QCOMPARE(prompts.at(2).icon, QStringLiteral("information"));
     QCOMPARE(status(), QStringLiteral("Ready."));
     sheet()->setSqlText(QStringLiteral("SELECT name FROM t WHERE id = 1"));
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("x"));
 }
 
 void tst_QueryExecution::databaseError()
 {
     sheet()->setSqlText(QStringLiteral("SELECT * FROM no_such_table"));
-    QVERIFY(!m_main->EjecutaQuery());
+    QVERIFY(!testing::runQuery(m_main.get()));
     const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
     QVERIFY(!prompts.isEmpty());
     QCOMPARE(prompts.constLast().icon, QStringLiteral("critical"));
@@ -216,38 +219,43 @@ void tst_QueryExecution::criticalCommandDeclined()
     // The statement that would run is the selection, and each statement of it is looked at.
     sheet()->setSqlText(QStringLiteral("SELECT 1;\nDELETE FROM t"));
     m_prompts->queueAnswer(QStringLiteral("No"));
-    QVERIFY(!m_main->EjecutaQuery());
+    QVERIFY(!testing::runQuery(m_main.get()));
     QCOMPARE(sheet()->grid()->DataRowCnt(), 0);
     sheet()->setSqlText(QStringLiteral("SELECT COUNT(*) FROM t"));
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("150")); // nothing was deleted
 }
 
 void tst_QueryExecution::refusals()
 {
     sheet()->setSqlText(QStringLiteral("   \n  "));
-    QVERIFY(!m_main->EjecutaQuery());
+    QVERIFY(!testing::runQuery(m_main.get()));
     QCOMPARE(kvn::Prompt::history().constLast().text,
              QStringLiteral("You must write a SQL Query."));
-    m_main->m_Ejecutando = true; // a run is going on: nothing happens, nothing is asked
+    // While a run is going on, a second one does nothing and asks nothing.
+    sheet()->setSqlText(QString::fromLatin1(LongStatement));
+    QSignalSpy ended(m_main.get(), &FrmMain::runEnded);
+    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(m_main->isRunning());
     kvn::Prompt::clearHistory();
-    sheet()->setSqlText(QStringLiteral("SELECT 1"));
     QVERIFY(!m_main->EjecutaQuery());
     QVERIFY(kvn::Prompt::history().isEmpty());
-    m_main->m_Ejecutando = false;
+    m_main->CancelQuery();
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!m_main->isRunning());
 }
 
 void tst_QueryExecution::transactions()
 {
     const auto count = [this] {
         sheet()->setSqlText(QStringLiteral("SELECT COUNT(*) FROM t WHERE name = 'tx'"));
-        return m_main->EjecutaQuery() ? sheet()->grid()->GetText(1, 1) : QString();
+        return testing::runQuery(m_main.get()) ? sheet()->grid()->GetText(1, 1) : QString();
     };
     const auto update = [this] {
         sheet()->setSqlText(QStringLiteral("UPDATE t SET name = 'tx' WHERE id = 2"));
         m_prompts->queueAnswer(QStringLiteral("Yes"));
         m_prompts->queueAnswer(QStringLiteral("No"));
-        return m_main->EjecutaQuery();
+        return testing::runQuery(m_main.get());
     };
     QAction *begin = m_main->button(QStringLiteral("cmdIniTrx"));
     begin->trigger();
@@ -280,7 +288,7 @@ void tst_QueryExecution::rollbackOnDisconnect()
     m_main->button(QStringLiteral("cmdIniTrx"))->trigger();
     sheet()->setSqlText(QStringLiteral("INSERT INTO t (id, name) VALUES (999, 'undone')"));
     m_prompts->queueAnswer(QStringLiteral("No")); // "SQL Query returns records"
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
 
     // Disconnecting from the dialog asks about the open transaction; No rolls it back.
     FrmConexiones dialog(m_main.get());
@@ -309,23 +317,38 @@ void tst_QueryExecution::rollbackOnDisconnect()
     QCOMPARE(rows->Fields(0).Value().toInt(), 0); // really gone from the database
 }
 
+void tst_QueryExecution::stopKeepsLoadedRows_data()
+{
+    QTest::addColumn<bool>("fromStopWindow");
+    QTest::newRow("toolbar") << false;
+    QTest::newRow("stop window") << true;
+}
+
 void tst_QueryExecution::stopKeepsLoadedRows()
 {
-    // Stop Records Loading as soon as rows begin to load, as the user would click it.
+    // Stop Records Loading as soon as rows begin to load, as the user would click it: on the
+    // toolbar, or in the stop window that shows while rows load.
+    QFETCH(bool, fromStopWindow);
     QAction *stop = m_main->button(QStringLiteral("cmdDetener"));
     QTimer clicker;
     bool clicked = false;
     connect(&clicker, &QTimer::timeout, this, [&] {
         if (!clicked && stop->isEnabled() && sheet()->grid()->gridModel()->rowCount() > 0) {
             clicked = true;
-            stop->trigger();
+            if (fromStopWindow) {
+                auto *window = m_main->findChild<QWidget *>(QStringLiteral("frmStop"));
+                QVERIFY(window && window->isVisible());
+                window->findChild<QPushButton *>(QStringLiteral("cmdStop"))->click();
+            } else {
+                stop->trigger();
+            }
         }
     });
     clicker.start(5);
     sheet()->setSqlText(QString::fromLatin1(ManyRows));
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
     QVERIFY(clicked);
     QVERIFY2(timer.elapsed() < 30000, "the stop was not noticed");
     Grid *grid = sheet()->grid();
@@ -336,12 +359,12 @@ void tst_QueryExecution::stopKeepsLoadedRows()
     QCOMPARE(grid->GetText(1, rows), QString::number(rows));
     QCOMPARE(grid->GetText(2, rows), QStringLiteral("row %1").arg(rows));
     QVERIFY(!stop->isEnabled());
-    QVERIFY(!m_main->m_Ejecutando);
+    QVERIFY(!m_main->isRunning());
     QVERIFY(sheet()->editor()->isEnabled());
 
     // The connection is free for the next run.
     sheet()->setSqlText(QStringLiteral("SELECT COUNT(*) FROM t"));
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(grid->GetText(1, 1), QStringLiteral("150"));
 }
 
@@ -359,7 +382,7 @@ void tst_QueryExecution::cancelLongStatement()
     sheet()->setSqlText(QString::fromLatin1(LongStatement));
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(m_main->EjecutaQuery()); // a cancelled run still goes through to its end
+    QVERIFY(testing::runQuery(m_main.get())); // a cancelled run still goes through to its end
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(before, QStringLiteral("Ejecutando Query ...."));
     QCOMPARE(after, QStringLiteral("Ejecución de sentencia SQL cancelada con éxito."));
@@ -371,7 +394,7 @@ void tst_QueryExecution::cancelLongStatement()
     QVERIFY(!QApplication::overrideCursor());
 
     sheet()->setSqlText(QStringLiteral("SELECT COUNT(*) FROM t"));
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("150"));
 }
 
@@ -392,7 +415,7 @@ void tst_QueryExecution::accessFile()
     chooser->setCurrentIndex(index);
 
     sheet()->setSqlText(QStringLiteral("SELECT * FROM [Order Details] ORDER BY OrderID"));
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(status(), QStringLiteral("2155 records loaded."));
     QCOMPARE(sheet()->grid()->GetText(1, 0), QStringLiteral("OrderID"));
     QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("10248"));
@@ -401,7 +424,7 @@ void tst_QueryExecution::accessFile()
     sheet()->setSqlText(QStringLiteral("DELETE FROM Orders"));
     m_prompts->queueAnswer(QStringLiteral("Yes")); // the critical-command question
     m_prompts->queueAnswer(QStringLiteral("No"));  // "SQL Query returns records"
-    QVERIFY(!m_main->EjecutaQuery());
+    QVERIFY(!testing::runQuery(m_main.get()));
     QVERIFY2(status().contains(QLatin1String("open read-only")), qPrintable(status()));
 }
 

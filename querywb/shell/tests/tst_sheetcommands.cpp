@@ -97,7 +97,7 @@ void tst_SheetCommands::cleanup()
 void tst_SheetCommands::load(int rows)
 {
     sheet()->setSqlText(QStringLiteral("SELECT id, name, note FROM t WHERE id <= %1").arg(rows));
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(grid()->DataRowCnt(), rows);
 }
 
@@ -191,7 +191,7 @@ void tst_SheetCommands::sortColumns()
 
     // A grid without rows is left alone.
     sheet()->setSqlText(QStringLiteral("SELECT id FROM t WHERE id < 0"));
-    QVERIFY(m_main->EjecutaQuery());
+    QVERIFY(testing::runQuery(m_main.get()));
     m_main->SortColumns(false);
     QCOMPARE(grid()->DataRowCnt(), 0);
 }

@@ -14,6 +14,7 @@
 #include "recordset.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QString>
 
 #include <initializer_list>
@@ -92,8 +93,21 @@ inline void closeWorkbench(std::unique_ptr<FrmMain> &main)
         if (!dataSources().entry(n).Free)
             dataSources().release(n);
     }
-    main->Quitting = true;
+    main->setQuitting();
     main.reset();
+}
+
+/** Runs the active sheet's statement as F5 does and lets the event loop run until the run has
+ *  ended (two minutes at most). @return what the run came to: true when it was sent and went
+ *  through to its end, false when a check or a question stopped it or it failed. */
+inline bool runQuery(FrmMain *main, int timeoutMs = 120000)
+{
+    QSignalSpy ended(main, &FrmMain::runEnded);
+    if (!main->EjecutaQuery())
+        return false;
+    if (ended.isEmpty() && !ended.wait(timeoutMs))
+        return false;
+    return ended.constFirst().at(0).toBool();
 }
 
 } // namespace tavolo::testing
