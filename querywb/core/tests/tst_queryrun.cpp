@@ -8,6 +8,7 @@
 #include "dberror.h"
 #include "recordset.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,13 +233,16 @@ void tst_QueryRun::stopKeepsRowsLoaded()
 void tst_QueryRun::cancelAndTimeOut_data()
 {
     QTest::addColumn<bool>("cancel");
-    QTest::newRow("cancel") << true;
-    QTest::newRow("time-out") << false;
+    QTest::addColumn<int>("waitMs"); // before the cancel
+    QTest::newRow("cancel at once") << true << 0;
+    QTest::newRow("cancel while executing") << true << 300;
+    QTest::newRow("time-out") << false << 0;
 }
 
 void tst_QueryRun::cancelAndTimeOut()
 {
     QFETCH(bool, cancel);
+    QFETCH(int, waitMs);
     GridModel grid;
     QueryRun run;
     Watch watch(&run);
@@ -246,11 +250,30 @@ void tst_QueryRun::cancelAndTimeOut()
     clock.start();
     QVERIFY(run.start(&m_connection, longStatement(), &grid, QueryRun::Mode::Rows, cancel ? 0 : 1));
     if (cancel) {
-        QTest::qWait(300);
+        if (waitMs > 0)
+            QTest::qWait(waitMs);
         QVERIFY(run.isRunning());
+        QElapsedTimer cancelling;
+        cancelling.start();
         run.cancel();
         QCOMPARE(watch.order, QStringLiteral("sC")); // at once
         QCOMPARE(run.outcome(), QueryRun::Outcome::Cancelled);
+        // The statement really stopped: had the cancel been lost, the wait for it would
+        // run out (2.5 s) and the statement would go on in the database.
+        QVERIFY2(cancelling.elapsed() < 2000, qPrintable(QString::number(cancelling.elapsed())));
+        if (m_postgres) {
+            DbAccess::Connection observer;
+            QVERIFY(observer.Open(qEnvironmentVariable("HALVERA_TEST_PG_CONNECT")));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                observer
+                    .Execute(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = "
+                                            "'active' AND query LIKE '%pg_sleep(30)%' AND pid <> "
+                                            "pg_backend_pid()"))
+                    ->Fields(0)
+                    .Value()
+                    .toInt(),
+                0, 5000);
+        }
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), 20000);
         QCOMPARE(watch.order, QStringLiteral("sE"));

@@ -9,6 +9,7 @@ namespace DbAccess {
 
 namespace {
 constexpr auto kCancelWait = std::chrono::milliseconds(2500);
+constexpr auto kCancelRepeat = std::chrono::milliseconds(200);
 }
 
 RecordsetPrivate::~RecordsetPrivate()
@@ -88,9 +89,17 @@ void RecordsetPrivate::stop(bool cancel)
     silence();
     bool ended = run->waitForWorker(std::chrono::milliseconds(0));
     if (!ended) {
-        if (cancel)
-            run->requestCancel();
-        ended = run->waitForWorker(kCancelWait);
+        if (cancel) {
+            // The cancel is sent again while the statement still executes: one that reached the
+            // driver just before the statement did is lost there.
+            const auto deadline = std::chrono::steady_clock::now() + kCancelWait;
+            do {
+                run->requestCancel();
+                ended = run->waitForWorker(kCancelRepeat);
+            } while (!ended && std::chrono::steady_clock::now() < deadline);
+        } else {
+            ended = run->waitForWorker(kCancelWait);
+        }
         if (!ended)
             run->dbc->abandoned = true; // the statement ends on its own; the handle is replaced
     }

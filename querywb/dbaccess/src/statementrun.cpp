@@ -107,7 +107,19 @@ StatementRun::~StatementRun()
 
 void StatementRun::work()
 {
+    // Marked as in the driver before the cancel flag is read: a cancel that comes after the
+    // read then finds the mark and reaches the driver.
     m_inDriver = true;
+    {
+        std::unique_lock lock(mutex);
+        if (cancelRequested) {
+            lock.unlock();
+            m_inDriver = false;
+            finish(DbError(DbError::Cancelled, QStringLiteral("Operation cancelled."), m_source,
+                           QStringLiteral("HY008"), 0));
+            return;
+        }
+    }
     SQLRETURN rc = m_execute(m_stmt, *dbc);
     m_inDriver = false;
     if (rc == SQL_NO_DATA) {
