@@ -17,7 +17,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
+
+#include <memory>
 
 namespace tavolo {
 
@@ -164,36 +167,66 @@ private:
     bool m_cancelled = false;
 };
 
-// Writes the active sheet's grid as separated text, a time slice at a time so the window stays
-// live and the export can be cancelled. An error shows "operation : number text" with @p icon.
-// @return true when the file was written; false after an error or a cancel.
+// Writes the active sheet's grid as separated text, a time slice at a time between which the
+// event loop runs, so the window stays live and the export can be cancelled. An error shows
+// "operation : number text" with the given icon. The window's exportEnded() tells the end; the
+// job then goes.
+class TextExportJob : public QObject
+{
+public:
+    TextExportJob(FrmMain *main, FrmQuery *sheet, const QString &path, char separator,
+                  bool byteOrderMark, const QString &operation, kvn::MsgIcon icon)
+        : QObject(main), m_main(main), m_model(sheet->grid()->gridModel()),
+          m_writer(*m_model, path, separator, byteOrderMark), m_operation(operation), m_icon(icon),
+          m_progress(std::make_unique<ExportProgress>(sheet, m_model))
+    {
+        setObjectName(QStringLiteral("textExport"));
+        main->beginBusyPhase();
+        m_progress->show(0);
+        QTimer::singleShot(0, this, &TextExportJob::slice);
+    }
+
+private:
+    void slice()
+    {
+        // A grid that went away (its sheet closed) counts as a cancel.
+        if (m_progress->cancelled() || !m_model)
+            m_writer.cancel();
+        if (m_writer.writeSlice(16) == TextExport::Step::More) {
+            m_progress->show(m_writer.percent());
+            QTimer::singleShot(0, this, &TextExportJob::slice);
+            return;
+        }
+        m_progress.reset();
+        m_main->endBusyPhase();
+        const bool written = m_writer.step() == TextExport::Step::Done;
+        // The job is no export any more: whoever the end wakes may start the next one.
+        setObjectName(QString());
+        deleteLater();
+        if (m_writer.step() == TextExport::Step::Failed) {
+            kvn::Prompt::message(
+                m_main, kvn::errorText(m_operation, m_writer.errorNumber(), m_writer.errorString()),
+                kvn::MsgButtons::OK, m_icon);
+        }
+        Q_EMIT m_main->exportEnded(written);
+    }
+
+    FrmMain *m_main;
+    QPointer<GridModel> m_model;
+    TextExport m_writer;
+    QString m_operation;
+    kvn::MsgIcon m_icon;
+    std::unique_ptr<ExportProgress> m_progress;
+};
+
 bool exportText(FrmMain *main, const QString &path, char separator, bool byteOrderMark,
                 const QString &operation, kvn::MsgIcon icon)
 {
     FrmQuery *sheet = main->activeSheet();
-    if (!sheet)
+    if (!sheet || main->isExporting())
         return false;
-    QPointer<GridModel> model = sheet->grid()->gridModel();
-    TextExport writer(*model, path, separator, byteOrderMark);
-    main->beginBusyPhase();
-    {
-        ExportProgress progress(sheet, model);
-        progress.show(0);
-        while (writer.writeSlice(16) == TextExport::Step::More) {
-            progress.show(writer.percent());
-            QCoreApplication::processEvents();
-            // A grid that went away (its sheet closed) counts as a cancel.
-            if (progress.cancelled() || !model)
-                writer.cancel();
-        }
-    }
-    main->endBusyPhase();
-    if (writer.step() == TextExport::Step::Failed) {
-        kvn::Prompt::message(main,
-                             kvn::errorText(operation, writer.errorNumber(), writer.errorString()),
-                             kvn::MsgButtons::OK, icon);
-    }
-    return writer.step() == TextExport::Step::Done;
+    new TextExportJob(main, sheet, path, separator, byteOrderMark, operation, icon);
+    return true;
 }
 
 } // namespace
@@ -237,15 +270,22 @@ void FrmMain::ExportGrid(ExportFormat format)
         }
         endBusyPhase();
         information(this, ok ? QStringLiteral("Ok!") : problem);
+        Q_EMIT exportEnded(ok);
         break;
     }
     case ExportFormat::Csv:
     case ExportFormat::Tab: {
         const bool bom = filterIndex == ByteOrderMarkFilter;
-        const bool ok = format == ExportFormat::Csv ? CSVExport(path, bom) : TABExport(path, bom);
-        // On failure the writer has shown the error already; a cancel shows nothing.
-        if (ok)
-            information(this, QStringLiteral("Ok!"));
+        // On failure the writer shows the error; a cancel shows nothing.
+        const QMetaObject::Connection sayOk = connect(
+            this, &FrmMain::exportEnded, this,
+            [this](bool written) {
+                if (written)
+                    information(this, QStringLiteral("Ok!"));
+            },
+            Qt::SingleShotConnection);
+        if (!(format == ExportFormat::Csv ? CSVExport(path, bom) : TABExport(path, bom)))
+            disconnect(sayOk);
         break;
     }
     }
@@ -279,6 +319,11 @@ bool FrmMain::TABExport(const QString &path, bool byteOrderMark)
 {
     return exportText(this, path, '\t', byteOrderMark, QStringLiteral("TABExport"),
                       kvn::MsgIcon::Critical);
+}
+
+bool FrmMain::isExporting() const
+{
+    return findChild<QObject *>(QStringLiteral("textExport"), Qt::FindDirectChildrenOnly);
 }
 
 QString CutAtNul(const QString &text)

@@ -110,10 +110,13 @@ public:
     /** One command of the Export menu: checks, asks for the file name, writes, reports. */
     void ExportGrid(ExportFormat format);
     bool CheckExportable();
-    /** Write the grid as semicolon- or tab-separated text; @p byteOrderMark starts the file
-     *  with the UTF-8 byte order mark. */
+    /** Start writing the grid as semicolon- or tab-separated text, in slices while the window
+     *  stays live; @p byteOrderMark starts the file with the UTF-8 byte order mark. exportEnded()
+     *  tells the end. @return false when no export could start (no sheet, one is running). */
     bool CSVExport(const QString &path, bool byteOrderMark = false);
     bool TABExport(const QString &path, bool byteOrderMark = false);
+    /** Whether a text export is being written. */
+    bool isExporting() const;
 
     // Printing (printcommands.cpp).
     /** "&Print" of the Query menu: the print preview of the active sheet's grid. */
@@ -146,6 +149,9 @@ Q_SIGNALS:
      *  true when it went through to its end (rows loaded or stopped, no row set, a command
      *  done, or cancelled), false when it failed. */
     void runEnded(bool done);
+    /** An export of the Export menu, or one CSVExport() or TABExport() started, has ended;
+     *  @p written is true when the file was written whole. */
+    void exportEnded(bool written);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -321,6 +321,7 @@ void tst_ExportCommands::exportTo(Format format, const QString &answer)
 {
     m_prompts->queueAnswer(answer);
     m_main->ExportGrid(format);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isExporting(), 120000); // text is written in slices
     QCOMPARE(m_prompts->pendingAnswers(), 0);
 }
 
