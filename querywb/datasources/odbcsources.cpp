@@ -1,55 +1,19 @@
 #include "odbcsources.h"
 
+#include "drivermanager.h"
 #include "kvnprofile.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 #include <odbcinst.h>
-#include <sql.h>
-#include <sqlext.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace tavolo::OdbcSources {
 
 namespace {
-
-constexpr SQLSMALLINT BufferChars = 1024;
-
-QString fromOdbc(const SQLCHAR *text, SQLSMALLINT length)
-{
-    // A length beyond the buffer means the text was cut to the buffer.
-    const int n = qBound(0, int(length), int(BufferChars) - 1);
-    return QString::fromUtf8(reinterpret_cast<const char *>(text), n);
-}
-
-// The environment is only used for the listing and released with it.
-class Environment
-{
-public:
-    Environment()
-    {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env))) {
-            m_env = SQL_NULL_HENV;
-            return;
-        }
-        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    }
-    ~Environment()
-    {
-        if (m_env != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-    Environment(const Environment &) = delete;
-    Environment &operator=(const Environment &) = delete;
-    SQLHENV handle() const { return m_env; }
-
-private:
-    SQLHENV m_env = SQL_NULL_HENV;
-};
 
 // The driver manager's own answer to where the user's data sources are (ODBCINI, or .odbc.ini
 // in the home folder of the account, which is not always $HOME). Declared by unixODBC only for
@@ -106,51 +70,14 @@ bool setKey(kvn::ProfileDocument *document, const QString &section, const QStrin
 
 } // namespace
 
-namespace {
-
-// Walks one of the driver manager's name lists (data sources or drivers) from first to last.
-template <typename Fetch>
-QStringList listNames(Fetch fetch)
-{
-    QStringList names;
-    Environment env;
-    if (env.handle() == SQL_NULL_HENV)
-        return names;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    for (;;) {
-        SQLCHAR name[BufferChars] = {};
-        SQLCHAR other[BufferChars] = {};
-        SQLSMALLINT nameLength = 0;
-        SQLSMALLINT otherLength = 0;
-        const SQLRETURN rc = fetch(env.handle(), direction, name, &nameLength, other, &otherLength);
-        direction = SQL_FETCH_NEXT;
-        if (!SQL_SUCCEEDED(rc))
-            break;
-        const QString text = fromOdbc(name, nameLength);
-        if (!text.trimmed().isEmpty())
-            names.append(text);
-    }
-    return names;
-}
-
-} // namespace
-
 QStringList dataSourceNames()
 {
-    return listNames([](SQLHENV env, SQLUSMALLINT direction, SQLCHAR *name, SQLSMALLINT *nameLength,
-                        SQLCHAR *description, SQLSMALLINT *descriptionLength) {
-        return SQLDataSources(env, direction, name, BufferChars, nameLength, description,
-                              BufferChars, descriptionLength);
-    });
+    return DbAccess::dataSourceNames();
 }
 
 QStringList driverNames()
 {
-    return listNames([](SQLHENV env, SQLUSMALLINT direction, SQLCHAR *name, SQLSMALLINT *nameLength,
-                        SQLCHAR *attributes, SQLSMALLINT *attributesLength) {
-        return SQLDrivers(env, direction, name, BufferChars, nameLength, attributes, BufferChars,
-                          attributesLength);
-    });
+    return DbAccess::driverNames();
 }
 
 QString userDataSourceFile()
