@@ -91,10 +91,10 @@ void tst_QueryRun::init()
 {
     QFETCH_GLOBAL(QString, backend);
     if (backend == m_backend)
-        return; // the table is made once per backend
-    m_postgres = backend == QLatin1String("postgresql");
+        return; // each test function runs for every backend in turn: switch when it changes
+    const bool postgres = backend == QLatin1String("postgresql");
     QString connect;
-    if (m_postgres) {
+    if (postgres) {
         connect = qEnvironmentVariable("HALVERA_TEST_PG_CONNECT");
         if (connect.isEmpty())
             QSKIP("HALVERA_TEST_PG_CONNECT is not set: no PostgreSQL server to test against");
@@ -116,6 +116,7 @@ void tst_QueryRun::init()
                  qPrintable(m_connection.lastError().Description()));
     }
     m_backend = backend;
+    m_postgres = postgres;
 }
 
 QString tst_QueryRun::longStatement() const
