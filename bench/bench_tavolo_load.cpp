@@ -286,7 +286,12 @@ public:
         m_main->resize(1200, 800);
         m_main->show();
         m_main->load();
-        m_ready = NewConection(m_main.get(), connect, 1, {}, {}, {}, {});
+        QEventLoop untilOpen; // the connection opens on a thread of its own
+        NewConection(m_main.get(), connect, 1, {}, {}, {}, {}, [&](bool ok) {
+            m_ready = ok;
+            untilOpen.quit();
+        });
+        untilOpen.exec();
         RefreshSheetChoosers(m_main.get());
     }
 

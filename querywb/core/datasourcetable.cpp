@@ -4,6 +4,9 @@
 #include "dberror.h"
 #include "recordset.h"
 
+#include <QPointer>
+#include <QThread>
+
 namespace tavolo {
 
 struct DataSourceTable::Slot
@@ -108,9 +111,42 @@ bool readNames(DbAccess::Connection *connection, int schema, const QStringList &
 
 } // namespace
 
-bool DataSourceTable::open(int n, const QString &connectionString, int kind, const QString &user,
-                           const QString &password, const QString &filePath,
-                           const QString &displayName, DbAccess::DbError *error)
+// What opening a data source finds, made without touching any entry.
+struct DataSourceTable::Found
+{
+    bool ok = false;
+    DbAccess::DbError error;
+    QList<SchemaName> tables;
+    QList<SchemaName> views;
+    QList<SchemaName> procedures;
+};
+
+DataSourceTable::Found DataSourceTable::openAndRead(DbAccess::Connection *c,
+                                                    const QString &connectionString,
+                                                    const QString &user, const QString &password)
+{
+    Found found;
+    // A password given without a user name is not passed on.
+    const bool opened =
+        user.isEmpty() ? c->Open(connectionString) : c->Open(QString(), user, password);
+    if (!opened) {
+        found.error = c->lastError();
+        return found;
+    }
+    found.ok =
+        readNames(c, DbAccess::Connection::SchemaTables,
+                  {QString(), QString(), QString(), QStringLiteral("TABLE")}, "table_name", true,
+                  &found.tables, &found.error) &&
+        readNames(c, DbAccess::Connection::SchemaTables,
+                  {QString(), QString(), QString(), QStringLiteral("VIEW")}, "table_name", true,
+                  &found.views, &found.error) &&
+        readNames(c, DbAccess::Connection::SchemaProcedures, {}, "procedure_name", false,
+                  &found.procedures, &found.error);
+    return found;
+}
+
+void DataSourceTable::prepare(int n, const QString &connectionString, int kind,
+                              const QString &filePath, const QString &displayName)
 {
     DataSourceEntry &e = entry(n);
     e.ConnectionString = connectionString;
@@ -123,33 +159,65 @@ bool DataSourceTable::open(int n, const QString &connectionString, int kind, con
     e.Views.clear();
     e.Procedures.clear();
     e.Unused.clear();
-
     DbAccess::Connection *c = connection(n);
     c->setConnectionTimeout(0);
     c->setConnectionString(connectionString);
-    // A password given without a user name is not passed on.
-    const bool opened =
-        user.isEmpty() ? c->Open(connectionString) : c->Open(QString(), user, password);
-    bool ok = opened;
-    if (!opened)
-        *error = c->lastError();
-    ok = ok && readNames(c, DbAccess::Connection::SchemaTables,
-                         {QString(), QString(), QString(), QStringLiteral("TABLE")}, "table_name",
-                         true, &e.Tables, error);
-    ok = ok && readNames(c, DbAccess::Connection::SchemaTables,
-                         {QString(), QString(), QString(), QStringLiteral("VIEW")}, "table_name",
-                         true, &e.Views, error);
-    ok = ok && readNames(c, DbAccess::Connection::SchemaProcedures, {}, "procedure_name", false,
-                         &e.Procedures, error);
-    if (!ok) {
-        e.Tables.clear();
-        e.Views.clear();
-        e.Procedures.clear();
+}
+
+bool DataSourceTable::settle(int n, const Found &found, DbAccess::DbError *error)
+{
+    if (!found.ok) {
+        *error = found.error;
         release(n);
         return false;
     }
+    DataSourceEntry &e = entry(n);
+    e.Tables = found.tables;
+    e.Views = found.views;
+    e.Procedures = found.procedures;
     AnyConnected = true;
     return true;
+}
+
+bool DataSourceTable::open(int n, const QString &connectionString, int kind, const QString &user,
+                           const QString &password, const QString &filePath,
+                           const QString &displayName, DbAccess::DbError *error)
+{
+    prepare(n, connectionString, kind, filePath, displayName);
+    return settle(n, openAndRead(connection(n), connectionString, user, password), error);
+}
+
+void DataSourceTable::openInBackground(
+    int n, const QString &connectionString, int kind, const QString &user,
+    const QString &password, const QString &filePath, const QString &displayName,
+    QObject *context, std::function<void(bool ok, const DbAccess::DbError &error)> done)
+{
+    prepare(n, connectionString, kind, filePath, displayName);
+    const std::shared_ptr<Slot> slot = m_entries.at(n - 1);
+    auto found = std::make_shared<Found>();
+    QThread *thread = QThread::create([slot, found, connectionString, user, password] {
+        *found = openAndRead(slot->connection.get(), connectionString, user, password);
+    });
+    thread->setObjectName(QStringLiteral("open data source"));
+    QPointer<QObject> guard(context);
+    // Tied to the thread object, not to the context: the entry is settled even when nobody
+    // waits for it any more.
+    QObject::connect(thread, &QThread::finished, thread, [this, n, slot, found, guard, done] {
+        DbAccess::DbError error;
+        bool ok = false;
+        if (n <= count() && m_entries.at(n - 1) == slot) {
+            ok = settle(n, *found, &error);
+        } else { // the table was emptied meanwhile
+            if (slot->connection->State() > 0)
+                slot->connection->Close();
+            error = DbAccess::DbError(DbAccess::DbError::NotOpen,
+                                      QStringLiteral("The connection was closed."));
+        }
+        if (guard && done)
+            done(ok, error);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 
 void DataSourceTable::release(int n)

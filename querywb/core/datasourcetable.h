@@ -3,7 +3,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace DbAccess {
 class Connection;
@@ -72,6 +75,16 @@ public:
     bool open(int n, const QString &connectionString, int kind, const QString &user,
               const QString &password, const QString &filePath, const QString &displayName,
               DbAccess::DbError *error);
+    /**
+     * The same, with the connection opened and the lists read on a thread of their own while
+     * the caller's event loop goes on; the entry's connection belongs to that thread meanwhile.
+     * @p done comes on the calling thread once the entry is filled (or free again), never
+     * before this returns, and not at all when @p context is gone by then.
+     */
+    void openInBackground(int n, const QString &connectionString, int kind, const QString &user,
+                          const QString &password, const QString &filePath,
+                          const QString &displayName, QObject *context,
+                          std::function<void(bool ok, const DbAccess::DbError &error)> done);
     /** Frees entry @p n and closes its connection if it is open. */
     void release(int n);
 
@@ -80,6 +93,15 @@ public:
 
 private:
     struct Slot;
+    struct Found;
+    /** Opens @p c and reads its lists; touches no entry, so it runs on any thread. */
+    static Found openAndRead(DbAccess::Connection *c, const QString &connectionString,
+                             const QString &user, const QString &password);
+    /** Sets entry @p n's fields and its connection's settings for an open. */
+    void prepare(int n, const QString &connectionString, int kind, const QString &filePath,
+                 const QString &displayName);
+    /** Takes in what opening found; on failure frees the entry. */
+    bool settle(int n, const Found &found, DbAccess::DbError *error);
     QList<std::shared_ptr<Slot>> m_entries;
 };
 

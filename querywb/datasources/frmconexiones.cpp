@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace tavolo {
@@ -273,6 +274,8 @@ QTreeWidgetItem *FrmConexiones::selectedChild(QTreeWidget *tree) const
 
 void FrmConexiones::runAction(int index)
 {
+    if (m_connecting)
+        return;
     switch (index) {
     case ConnectOdbc:
         if (QTreeWidgetItem *node = selectedChild(m_odbcTree); node && !isMarked(node))
@@ -312,19 +315,42 @@ void FrmConexiones::runAction(int index)
 void FrmConexiones::connectNode(QTreeWidgetItem *node, const QString &connectionString, int kind,
                                 const QString &filePath, const QString &displayName)
 {
-    DataSourceTable &table = dataSources();
-    const bool wasConnected = table.anyInUse();
+    const bool wasConnected = dataSources().anyInUse();
     m_main->SetBusy(true);
     const QString user = m_user->text();
     const QString password = m_password->text();
     m_main->HabilitaMenues(false);
     m_main->HabilitaBotones(false);
     hide();
+    m_connecting = true;
 
-    const bool ok =
-        NewConection(m_main, connectionString, kind, user, password, filePath, displayName);
+    // The dialog goes on when the connection is open (or failed); the window lives meanwhile.
+    QPointer<FrmConexiones> self(this);
+    QPointer<QTreeWidget> tree(node->treeWidget());
+    const QString nodeText = node->text(0);
+    NewConection(m_main, connectionString, kind, user, password, filePath, displayName,
+                 [self, tree, node, nodeText, wasConnected](bool ok) {
+                     if (!self)
+                         return;
+                     // The node is looked for again: the lists may have been filled anew.
+                     QTreeWidgetItem *item = nullptr;
+                     if (tree) {
+                         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                             if (*it == node && (*it)->text(0) == nodeText)
+                                 item = *it;
+                         }
+                     }
+                     self->connectionOpened(item, ok, wasConnected);
+                 });
+}
+
+void FrmConexiones::connectionOpened(QTreeWidgetItem *node, bool ok, bool wasConnected)
+{
+    DataSourceTable &table = dataSources();
+    m_connecting = false;
     if (ok) {
-        setMark(node, true);
+        if (node)
+            setMark(node, true);
         table.AnyConnected = true;
         for (const char *key :
              {"cmdDesconectar", "cmdIniTrx", "cmdBuscar", "cmdAscendente", "cmdDescendente"})

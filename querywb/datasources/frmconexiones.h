@@ -43,8 +43,10 @@ public:
 
     /** Lists the ODBC data sources afresh and marks the connected ones. */
     void GetDSNsAndDrivers();
-    /** Runs button @p index of `cmdAccion`. */
+    /** Runs button @p index of `cmdAccion`. Nothing while a connection opens. */
     void runAction(int index);
+    /** Whether a connection is opening (the dialog is hidden meanwhile). */
+    bool isConnecting() const { return m_connecting; }
 
     QTreeWidget *odbcTree() const { return m_odbcTree; }
     QTreeWidget *mdbTree() const { return m_mdbTree; }
@@ -57,6 +59,8 @@ private:
     void markConnectedOdbc();
     void connectNode(QTreeWidgetItem *node, const QString &connectionString, int kind,
                      const QString &filePath, const QString &displayName);
+    /** The rest of connectNode() once the connection is open or has failed. */
+    void connectionOpened(QTreeWidgetItem *node, bool ok, bool wasConnected);
     void disconnectNode(QTreeWidget *tree, int kind, const QString &question);
     void afterLastDisconnect();
     void addMdbFile();
@@ -73,6 +77,7 @@ private:
     QLineEdit *m_password = nullptr;
     QList<QPushButton *> m_buttons;
     QPointer<DsnEditor> m_dsnEditor;
+    bool m_connecting = false;
 };
 
 } // namespace tavolo

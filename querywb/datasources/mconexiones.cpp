@@ -10,40 +10,39 @@
 #include "kvnprompt.h"
 #include "kvnutility.h"
 
-#include <QCoreApplication>
 
 namespace tavolo {
 
-bool NewConection(WorkbenchFrame *main, const QString &connectionString, int kind,
+void NewConection(WorkbenchFrame *main, const QString &connectionString, int kind,
                   const QString &user, const QString &password, const QString &filePath,
-                  const QString &displayName)
+                  const QString &displayName, std::function<void(bool connected)> done)
 {
-    FrmInfo::instance(main->frameWindow())->show();
-    QCoreApplication::processEvents();
+    FrmInfo *banner = FrmInfo::instance(main->frameWindow());
+    banner->show();
 
     DataSourceTable &table = dataSources();
     const int n = table.ClaimEntry();
     // An Access file is copied first, which takes a while when it is large: the banner counts it
-    // out. This thread is inside Open meanwhile, so the banner is painted at once.
-    FrmInfo *banner = FrmInfo::instance(main->frameWindow());
+    // out. The count comes from the opening thread, queued to the banner.
     const QMetaObject::Connection counting = QObject::connect(
         table.connection(n), &DbAccess::Connection::openProgress, banner, [banner](int percent) {
             banner->setText(
                 QStringLiteral("Loading DataSource Information. Please Wait %1 %").arg(percent));
-            banner->repaint();
         });
-    DbAccess::DbError error;
-    const bool ok =
-        table.open(n, connectionString, kind, user, password, filePath, displayName, &error);
-    QObject::disconnect(counting);
-    FrmInfo::release();
-    if (!ok) {
-        kvn::Prompt::message(
-            main->frameWindow(),
-            kvn::errorText(QStringLiteral("NewConection"), error.Number(), error.Description()),
-            kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
-    }
-    return ok;
+    table.openInBackground(
+        n, connectionString, kind, user, password, filePath, displayName, main->frameWindow(),
+        [main, counting, done](bool ok, const DbAccess::DbError &error) {
+            QObject::disconnect(counting);
+            FrmInfo::release();
+            if (!ok) {
+                kvn::Prompt::message(main->frameWindow(),
+                                     kvn::errorText(QStringLiteral("NewConection"),
+                                                    error.Number(), error.Description()),
+                                     kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+            }
+            if (done)
+                done(ok);
+        });
 }
 
 void RefreshSheetChoosers(WorkbenchFrame *main)

@@ -206,8 +206,19 @@ void tst_DataSourceTable::newConectionAndChoosers()
     main.load();
     main.NewSheet();
 
-    QVERIFY(!NewConection(&main, QStringLiteral("NoSuchDataSource"), 1, QStringLiteral("ada"),
-                          QStringLiteral("s3cret"), {}, {}));
+    // The connection opens on a thread of its own; the answer comes later, by the event loop.
+    const auto connectNow = [&main](const QString &source, const QString &user,
+                                    const QString &password) {
+        int outcome = -1;
+        NewConection(&main, source, 1, user, password, {}, {},
+                     [&outcome](bool ok) { outcome = ok ? 1 : 0; });
+        if (outcome != -1)
+            return -2; // never before NewConection returns
+        return QTest::qWaitFor([&outcome] { return outcome != -1; }, 60000) ? outcome : -3;
+    };
+    QCOMPARE(connectNow(QStringLiteral("NoSuchDataSource"), QStringLiteral("ada"),
+                        QStringLiteral("s3cret")),
+             0);
     const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
     QCOMPARE(prompts.size(), 1);
     QCOMPARE(prompts.at(0).icon, QStringLiteral("critical"));
@@ -216,8 +227,8 @@ void tst_DataSourceTable::newConectionAndChoosers()
     QVERIFY(!prompts.at(0).text.contains(QLatin1String("s3cret")));
     QVERIFY(!dataSources().AnyConnected);
 
-    QVERIFY(NewConection(&main, m_shop, 1, {}, {}, {}, {}));
-    QVERIFY(NewConection(&main, m_other, 1, {}, {}, {}, {}));
+    QCOMPARE(connectNow(m_shop, {}, {}), 1);
+    QCOMPARE(connectNow(m_other, {}, {}), 1);
     // Sheet 2 picks the second source; a refresh brings every sheet back to the first one.
     auto *chooser = main.sheet(2)->findChild<QComboBox *>(QStringLiteral("imgConexiones"));
     chooser->setCurrentIndex(0);

@@ -84,6 +84,14 @@ qint64 countRows(const QString &connectionString, const QString &table)
     return rows ? rows->Fields(0).Value().toLongLong() : -1;
 }
 
+// Runs a connect button of the dialog and lets the event loop run until the connection is open
+// or has failed: it opens on a thread of its own. @return false when that took over a minute.
+bool connectAction(FrmConexiones *dialog, int action)
+{
+    dialog->runAction(action);
+    return QTest::qWaitFor([dialog] { return !dialog->isConnecting(); }, 60000);
+}
+
 } // namespace
 
 class tst_FrmConexiones : public QObject
@@ -218,11 +226,14 @@ void tst_FrmConexiones::connectAndDisconnectOdbc()
 
     // The root does nothing, neither by button nor by double-click.
     select(odbc, odbc->topLevelItem(0));
-    m_dialog->runAction(FrmConexiones::ConnectOdbc);
+    QVERIFY(connectAction(m_dialog.get(), FrmConexiones::ConnectOdbc));
     Q_EMIT odbc->itemDoubleClicked(odbc->topLevelItem(0), 0);
     QCOMPARE(table.count(), 0);
 
     Q_EMIT odbc->itemDoubleClicked(child(odbc, QStringLiteral("TstShop")), 0);
+    QVERIFY(m_dialog->isConnecting());
+    QVERIFY(!m_dialog->isVisible()); // hidden while the connection opens
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isConnecting(), 60000);
     QCOMPARE(state(child(odbc, QStringLiteral("TstShop"))), QStringLiteral("TstShop|Connected|2"));
     QVERIFY(m_dialog->isVisible());
     QVERIFY(table.AnyConnected);
@@ -235,11 +246,11 @@ void tst_FrmConexiones::connectAndDisconnectOdbc()
     QVERIFY(m_main->queryMenu()->isEnabled());
 
     // Connecting a connected node again does nothing.
-    m_dialog->runAction(FrmConexiones::ConnectOdbc);
+    QVERIFY(connectAction(m_dialog.get(), FrmConexiones::ConnectOdbc));
     QCOMPARE(table.count(), 1);
 
     select(odbc, child(odbc, QStringLiteral("TstOther")));
-    m_dialog->runAction(FrmConexiones::ConnectOdbc);
+    QVERIFY(connectAction(m_dialog.get(), FrmConexiones::ConnectOdbc));
     QCOMPARE(table.count(), 2);
 
     // Answering No keeps the connection; one of two closing changes no button.
@@ -274,7 +285,7 @@ void tst_FrmConexiones::connectAndDisconnectOdbc()
     }
 
     // Connecting again after the last disconnect lets a transaction begin.
-    m_dialog->runAction(FrmConexiones::ConnectOdbc);
+    QVERIFY(connectAction(m_dialog.get(), FrmConexiones::ConnectOdbc));
     QVERIFY(button("cmdIniTrx")->isEnabled());
     QCOMPARE(table.count(), 2);
 }
@@ -296,7 +307,7 @@ void tst_FrmConexiones::transactionOnDisconnect()
     QTreeWidget *odbc = m_dialog->odbcTree();
     DataSourceTable &table = dataSources();
     select(odbc, child(odbc, QStringLiteral("TstShop")));
-    m_dialog->runAction(FrmConexiones::ConnectOdbc);
+    QVERIFY(connectAction(m_dialog.get(), FrmConexiones::ConnectOdbc));
     const int n = table.FindDataSource(QStringLiteral("TstShop"));
     QVERIFY(n > 0);
     DbAccess::Connection *c = table.connection(n);
@@ -320,7 +331,7 @@ void tst_FrmConexiones::transactionOnDisconnect()
 
     // The entry is reused without the question.
     kvn::Prompt::clearHistory();
-    m_dialog->runAction(FrmConexiones::ConnectOdbc);
+    QVERIFY(connectAction(m_dialog.get(), FrmConexiones::ConnectOdbc));
     QCOMPARE(table.FindDataSource(QStringLiteral("TstShop")), n);
     kvn::Prompt::scripted()->queueAnswer(QStringLiteral("Yes"));
     m_dialog->runAction(FrmConexiones::DisconnectOdbc);
@@ -358,7 +369,7 @@ void tst_FrmConexiones::accessFiles()
         ->setChecked(true);
     QTreeWidget *mdb = dialog.mdbTree();
     select(mdb, child(mdb, path));
-    dialog.runAction(FrmConexiones::ConnectMdb);
+    QVERIFY(connectAction(&dialog, FrmConexiones::ConnectMdb));
     QVERIFY2(kvn::Prompt::history().isEmpty(), qPrintable(promptTexts().join(QLatin1Char('\n'))));
 
     const QString name = QFileInfo(path).fileName();
@@ -374,7 +385,7 @@ void tst_FrmConexiones::accessFiles()
     QVERIFY(found);
 
     // Connected twice does nothing; a connected file cannot be removed from the list.
-    dialog.runAction(FrmConexiones::ConnectMdb);
+    QVERIFY(connectAction(&dialog, FrmConexiones::ConnectMdb));
     dialog.runAction(FrmConexiones::DeleteMdb);
     QCOMPARE(sources.count(), 1);
     QVERIFY(kvn::Prompt::history().isEmpty());
@@ -399,7 +410,7 @@ void tst_FrmConexiones::failedAccessConnectionStaysUnmarked()
     FrmConexiones dialog(m_main.get());
     dialog.show();
     select(dialog.mdbTree(), child(dialog.mdbTree(), broken));
-    dialog.runAction(FrmConexiones::ConnectMdb);
+    QVERIFY(connectAction(&dialog, FrmConexiones::ConnectMdb));
 
     QCOMPARE(kvn::Prompt::history().size(), 1);
     QCOMPARE(kvn::Prompt::history().at(0).icon, QStringLiteral("critical"));
@@ -503,7 +514,7 @@ void tst_FrmConexiones::dsnEditorWritesDataSource()
     // The dialog lists the new source at once, and it connects.
     QTreeWidget *odbc = m_dialog->odbcTree();
     select(odbc, child(odbc, QStringLiteral("TstEdited")));
-    m_dialog->runAction(FrmConexiones::ConnectOdbc);
+    QVERIFY(connectAction(m_dialog.get(), FrmConexiones::ConnectOdbc));
     QVERIFY2(kvn::Prompt::history().size() == 2, qPrintable(promptTexts().join(QLatin1Char('|'))));
     const int n = dataSources().FindDataSource(QStringLiteral("TstEdited"));
     QVERIFY(n > 0);

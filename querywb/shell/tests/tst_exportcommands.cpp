@@ -870,8 +870,8 @@ void tst_ExportCommands::nonAsciiNames()
         m_main = std::make_unique<FrmMain>();
         m_main->show();
         m_main->load();
-        QVERIFY(NewConection(m_main.get(), connect, 2, {}, {}, connect.section(u'=', -1),
-                             QStringLiteral("nwind.mdb")));
+        QVERIFY(testing::connectSource(m_main.get(), connect, 2, connect.section(u'=', -1),
+                                       QStringLiteral("nwind.mdb")));
         RefreshSheetChoosers(m_main.get());
     }
     sheet()->setSqlText(query);

@@ -7,6 +7,7 @@
 #include "grid.h"
 #include "mconexiones.h"
 #include "tavolosettings.h"
+#include "workbenchfixture.h"
 
 #include "connection.h"
 #include "dberror.h"
@@ -187,7 +188,7 @@ void tst_FrmQuery::cleanup()
 
 FrmQuery *tst_FrmQuery::connectedSheet()
 {
-    if (!NewConection(m_main.get(), m_shop, 1, {}, {}, {}, {}))
+    if (!testing::connectSource(m_main.get(), m_shop))
         return nullptr;
     RefreshSheetChoosers(m_main.get());
     return m_main->activeSheet();

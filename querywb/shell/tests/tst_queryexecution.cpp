@@ -406,8 +406,8 @@ void tst_QueryExecution::accessFile()
         qEnvironmentVariable("KVN_TESTDATA") + QLatin1String("/mdb/northwind-jet4/Northwind.mdb");
     if (!QFile::exists(path))
         QSKIP("KVN_TESTDATA/mdb is absent: no Access file to test against");
-    QVERIFY(NewConection(m_main.get(), accessConnectionString(false, path), 2, {}, {}, path,
-                         QStringLiteral("Northwind.mdb")));
+    QVERIFY(testing::connectSource(m_main.get(), accessConnectionString(false, path), 2, path,
+                                   QStringLiteral("Northwind.mdb")));
     RefreshSheetChoosers(m_main.get());
     auto *chooser = sheet()->findChild<QComboBox *>(QStringLiteral("imgConexiones"));
     const int index = chooser->findText(QStringLiteral("Northwind"), Qt::MatchContains);

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QString>
 
 #include <initializer_list>
@@ -67,6 +68,20 @@ inline QString runStatements(const QString &connectString,
     return QString();
 }
 
+/** Opens a data source as the connect dialog does and lets the event loop run until it is
+ *  open or has failed (two minutes at most). @return whether it is open. */
+inline bool connectSource(FrmMain *main, const QString &connectionString, int kind = 1,
+                          const QString &filePath = {}, const QString &displayName = {})
+{
+    bool ended = false;
+    bool connected = false;
+    NewConection(main, connectionString, kind, {}, {}, filePath, displayName, [&](bool ok) {
+        ended = true;
+        connected = ok;
+    });
+    return QTest::qWaitFor([&] { return ended; }, 120000) && connected;
+}
+
 /** A fresh main window, loaded, with @p dataSource connected and chosen in its sheet, as after
  *  the connect dialog. The prompt backend is the caller's. @return the connect error's text;
  *  empty on success. */
@@ -78,7 +93,7 @@ inline QString openWorkbench(std::unique_ptr<FrmMain> &main, const QString &data
     main = std::make_unique<FrmMain>();
     main->show();
     main->load();
-    if (!NewConection(main.get(), dataSource, 1, {}, {}, {}, {}))
+    if (!connectSource(main.get(), dataSource))
         return kvn::Prompt::history().value(0).text + QLatin1String(" (no connection)");
     RefreshSheetChoosers(main.get());
     return QString();
