@@ -17,8 +17,15 @@ constexpr int kSliceMs = 16;
 } // namespace
 
 QueryRun::QueryRun(QObject *parent)
-    : QObject(parent), m_newsPosted(std::make_shared<std::atomic<bool>>(false))
+    : QObject(parent), m_publishTimer(new QTimer(this)),
+      m_newsPosted(std::make_shared<std::atomic<bool>>(false))
 {
+    m_publishTimer->setSingleShot(true);
+    m_publishTimer->setInterval(kSliceMs);
+    connect(m_publishTimer, &QTimer::timeout, this, [this] {
+        if (m_phase == Phase::Loading)
+            publish();
+    });
 }
 
 QueryRun::~QueryRun()
@@ -169,6 +176,7 @@ void QueryRun::lookOnce()
     if (m_stopPending)
         m_loader->stop();
     m_phase = Phase::Loading;
+    m_sincePublished.start();
     Q_EMIT columnsReady();
     if (m_phase == Phase::Loading)
         loadSlice();
@@ -188,14 +196,28 @@ void QueryRun::scheduleSlice()
     });
 }
 
-void QueryRun::loadSlice()
+void QueryRun::publish()
 {
-    const ResultLoader::Step step = m_loader->loadSlice(kSliceMs);
+    m_publishTimer->stop();
+    m_sincePublished.restart();
+    m_grid->flushAppended();
     if (m_loader->rowsLoaded() > m_rowsReported) {
         m_rowsReported = m_loader->rowsLoaded();
         Q_EMIT rowsReady(m_rowsReported);
+    }
+}
+
+void QueryRun::loadSlice()
+{
+    const ResultLoader::Step step = m_loader->loadSlice(kSliceMs);
+    // A slice that ran its time is shown at once; rows that came before a wait for the next
+    // block are shown within a slice's time, not once per block.
+    if (step != ResultLoader::Step::Waiting || m_sincePublished.elapsed() >= kSliceMs) {
+        publish();
         if (m_phase != Phase::Loading)
             return; // a listener ended the run
+    } else if (!m_publishTimer->isActive() && m_loader->rowsLoaded() > m_rowsReported) {
+        m_publishTimer->start();
     }
     switch (step) {
     case ResultLoader::Step::More:
@@ -247,6 +269,7 @@ void QueryRun::end(Outcome outcome)
     m_phase = Phase::Idle;
     m_outcome = outcome;
     m_elapsedMs = m_clock.elapsed();
+    m_publishTimer->stop();
     m_records->setNotify(nullptr);
     if (m_records->State() != DbAccess::Recordset::StateClosed)
         m_records->Close();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTimer;
+
 #include <atomic>
 #include <memory>
 
@@ -97,6 +99,8 @@ private:
     void scheduleSlice();
     void loadSlice();
     void drainSlice();
+    /** Shows the rows loaded so far to the grid's views and tells rowsReady(). */
+    void publish();
     void end(Outcome outcome);
     void fail(const DbAccess::DbError &error);
 
@@ -111,6 +115,8 @@ private:
     qint64 m_recordsAffected = -1;
     QString m_errorText;
     QElapsedTimer m_clock;
+    QElapsedTimer m_sincePublished;
+    QTimer *m_publishTimer = nullptr; // rows wait at most a slice to be shown
     qint64 m_elapsedMs = 0;
     qint64 m_rowsReported = 0;
     bool m_sliceQueued = false;

@@ -145,7 +145,10 @@ ResultLoader::Step ResultLoader::loadSlice(int sliceMs)
         if ((m_rows & 63) == 0 && clock.elapsed() >= sliceMs)
             break;
     }
-    m_grid->flushAppended();
+    // Rows loaded before a wait for the database are shown by the caller, when it sees fit: a
+    // flush per block of rows would cost the views more than the loading.
+    if (step != Step::Waiting)
+        m_grid->flushAppended();
     return step;
 }
 

@@ -41,7 +41,9 @@ public:
     QList<FieldInfoRow> fieldInfo() const { return m_fieldInfo; }
 
     /** Whether a slice may wait for the database to fetch rows (the default). Without it a
-     *  slice ends with Step::Waiting where it would wait; call it again once rows came. */
+     *  slice ends with Step::Waiting where it would wait; call it again once rows came. The
+     *  rows of a slice that ends so are in the grid model but not yet announced to its views:
+     *  the caller flushes them. */
     void setWaitForRows(bool wait) { m_waitForRows = wait; }
 
     /** Loads rows for about @p sliceMs milliseconds (at least one row when it may wait). */

@@ -230,7 +230,9 @@ bool Recordset::MoveNext()
 
 bool Recordset::nextRowReady()
 {
-    if (State() != StateOpen || !d->current || d->row + 1 < d->current->rows)
+    if (d->open && d->current && d->row + 1 < d->current->rows)
+        return true; // the commonest case first: asked once per row
+    if (State() != StateOpen || !d->current)
         return true;
     std::lock_guard lock(d->run->mutex);
     return !d->run->ready.empty() || d->run->workerDone;
