@@ -1,9 +1,9 @@
 // Loads a many-row × 8-column result into a query sheet the way the user does it, from
 // FrmMain::EjecutaQuery() to the run's end on the offscreen platform, and sets it beside a bare
-// ODBC loop over the same SELECT. Prints the load time, the bare loop's time and their ratio, the peak memory beside
-// the CSV size of the result, the longest time the event loop was kept waiting during the load,
-// and the time from Stop to the end of a second load stopped after a fifth of the rows, each with
-// PASS or FAIL.
+// ODBC loop over the same SELECT. Prints the load time, the bare loop's time and their ratio, the
+// peak memory beside the CSV size of the result, the longest time the event loop was kept waiting
+// during the load, and the time from Stop to the end of a second load stopped after a fifth of the
+// rows, each with PASS or FAIL.
 //
 // Usage: bench_tavolo_load [rows] [folder] [--runs N]
 // The database (the sample shop from samples/make-sample-db.sh plus a table of the given rows)

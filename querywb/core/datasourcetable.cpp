@@ -133,15 +133,14 @@ DataSourceTable::Found DataSourceTable::openAndRead(DbAccess::Connection *c,
         found.error = c->lastError();
         return found;
     }
-    found.ok =
-        readNames(c, DbAccess::Connection::SchemaTables,
-                  {QString(), QString(), QString(), QStringLiteral("TABLE")}, "table_name", true,
-                  &found.tables, &found.error) &&
-        readNames(c, DbAccess::Connection::SchemaTables,
-                  {QString(), QString(), QString(), QStringLiteral("VIEW")}, "table_name", true,
-                  &found.views, &found.error) &&
-        readNames(c, DbAccess::Connection::SchemaProcedures, {}, "procedure_name", false,
-                  &found.procedures, &found.error);
+    found.ok = readNames(c, DbAccess::Connection::SchemaTables,
+                         {QString(), QString(), QString(), QStringLiteral("TABLE")}, "table_name",
+                         true, &found.tables, &found.error) &&
+               readNames(c, DbAccess::Connection::SchemaTables,
+                         {QString(), QString(), QString(), QStringLiteral("VIEW")}, "table_name",
+                         true, &found.views, &found.error) &&
+               readNames(c, DbAccess::Connection::SchemaProcedures, {}, "procedure_name", false,
+                         &found.procedures, &found.error);
     return found;
 }
 
@@ -188,9 +187,9 @@ bool DataSourceTable::open(int n, const QString &connectionString, int kind, con
 }
 
 void DataSourceTable::openInBackground(
-    int n, const QString &connectionString, int kind, const QString &user,
-    const QString &password, const QString &filePath, const QString &displayName,
-    QObject *context, std::function<void(bool ok, const DbAccess::DbError &error)> done)
+    int n, const QString &connectionString, int kind, const QString &user, const QString &password,
+    const QString &filePath, const QString &displayName, QObject *context,
+    std::function<void(bool ok, const DbAccess::DbError &error)> done)
 {
     prepare(n, connectionString, kind, filePath, displayName);
     const std::shared_ptr<Slot> slot = m_entries.at(n - 1);

@@ -121,8 +121,8 @@ private:
     qint64 m_rowsReported = 0;
     bool m_sliceQueued = false;
     bool m_stopPending = false; // stop() came before the rows
-    bool m_looking = false;   // look() is on the stack (a slot it signals may open a box)
-    bool m_lookAgain = false; // news came meanwhile
+    bool m_looking = false;     // look() is on the stack (a slot it signals may open a box)
+    bool m_lookAgain = false;   // news came meanwhile
     // Set by the data layer's thread when news is posted, cleared when it is read: one queued
     // call at a time however fast the blocks come.
     std::shared_ptr<std::atomic<bool>> m_newsPosted;

@@ -10,7 +10,6 @@
 #include "kvnprompt.h"
 #include "kvnutility.h"
 
-
 namespace tavolo {
 
 void NewConection(WorkbenchFrame *main, const QString &connectionString, int kind,
@@ -36,8 +35,8 @@ void NewConection(WorkbenchFrame *main, const QString &connectionString, int kin
             FrmInfo::release();
             if (!ok) {
                 kvn::Prompt::message(main->frameWindow(),
-                                     kvn::errorText(QStringLiteral("NewConection"),
-                                                    error.Number(), error.Description()),
+                                     kvn::errorText(QStringLiteral("NewConection"), error.Number(),
+                                                    error.Description()),
                                      kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
             }
             if (done)

@@ -1,4 +1,5 @@
-// The Export menu: the result grid written as a spreadsheet, HTML, XML or separated text.
+// The Export menu's work for a sheet: its result grid written as a spreadsheet, HTML, XML or
+// separated text.
 #include "frmmain.h"
 
 #include "frmquery.h"
@@ -26,7 +27,7 @@ namespace tavolo {
 
 namespace {
 
-using Format = FrmMain::ExportFormat;
+using Format = ExportFormat;
 
 struct ExportCommand
 {
@@ -167,7 +168,7 @@ private:
     bool m_cancelled = false;
 };
 
-// Writes the active sheet's grid as separated text, a time slice at a time between which the
+// Writes a sheet's grid as separated text, a time slice at a time between which the
 // event loop runs, so the window stays live and the export can be cancelled. An error shows
 // "operation : number text" with the given icon. The window's exportEnded() tells the end; the
 // job then goes.
@@ -219,11 +220,10 @@ private:
     std::unique_ptr<ExportProgress> m_progress;
 };
 
-bool exportText(FrmMain *main, const QString &path, char separator, bool byteOrderMark,
-                const QString &operation, kvn::MsgIcon icon)
+bool exportText(FrmMain *main, FrmQuery *sheet, const QString &path, char separator,
+                bool byteOrderMark, const QString &operation, kvn::MsgIcon icon)
 {
-    FrmQuery *sheet = main->activeSheet();
-    if (!sheet || main->isExporting())
+    if (main->isExporting())
         return false;
     new TextExportJob(main, sheet, path, separator, byteOrderMark, operation, icon);
     return true;
@@ -231,15 +231,14 @@ bool exportText(FrmMain *main, const QString &path, char separator, bool byteOrd
 
 } // namespace
 
-void FrmMain::ExportGrid(ExportFormat format)
+void FrmQuery::exportGrid(ExportFormat format)
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet || !CheckExportable())
+    if (!checkExportable())
         return;
     const ExportCommand command = exportCommand(format);
     int filterIndex = 1;
     QString path =
-        CutAtNul(AskSaveFileName(this, QString::fromUtf8(command.filter),
+        CutAtNul(AskSaveFileName(m_main, QString::fromUtf8(command.filter),
                                  QStringLiteral("Save As ..."), programFolder(), &filterIndex));
     if (path.isEmpty())
         return;
@@ -248,76 +247,73 @@ void FrmMain::ExportGrid(ExportFormat format)
         path += workbook ? QStringLiteral(".xlsx") : QString::fromUtf8(command.extension);
     }
 
-    Grid *grid = sheet->grid();
     const QString logFile = QDir(programFolder()).filePath(QStringLiteral("LOGFILE.TXT"));
     switch (format) {
     case ExportFormat::Xls:
     case ExportFormat::Html:
     case ExportFormat::Xml: {
-        beginBusyPhase();
+        m_main->beginBusyPhase();
         bool ok = false;
         QString problem;
         if (format == ExportFormat::Xls) {
-            ok = grid->ExportToExcel(path, QStringLiteral("Sheet1"), logFile);
+            ok = m_grid->ExportToExcel(path, QStringLiteral("Sheet1"), logFile);
             problem = QStringLiteral("Problems exporting contents to Excel file");
         } else if (format == ExportFormat::Html) {
-            ok = grid->ExportToHTML(path, false, logFile);
+            ok = m_grid->ExportToHTML(path, false, logFile);
             problem = QStringLiteral("Problems exporting contents to Html file");
         } else {
-            ok = grid->ExportToXML(path, QStringLiteral("root_element"),
-                                   QStringLiteral("collection_element"), 0, logFile);
+            ok = m_grid->ExportToXML(path, QStringLiteral("root_element"),
+                                     QStringLiteral("collection_element"), 0, logFile);
             problem = QStringLiteral("Problems exporting contents to XML file");
         }
-        endBusyPhase();
-        information(this, ok ? QStringLiteral("Ok!") : problem);
-        Q_EMIT exportEnded(ok);
+        m_main->endBusyPhase();
+        information(m_main, ok ? QStringLiteral("Ok!") : problem);
+        Q_EMIT m_main->exportEnded(ok);
         break;
     }
     case ExportFormat::Csv:
     case ExportFormat::Tab: {
         const bool bom = filterIndex == ByteOrderMarkFilter;
         // On failure the writer shows the error; a cancel shows nothing.
+        FrmMain *main = m_main;
         const QMetaObject::Connection sayOk = connect(
-            this, &FrmMain::exportEnded, this,
-            [this](bool written) {
+            main, &FrmMain::exportEnded, main,
+            [main](bool written) {
                 if (written)
-                    information(this, QStringLiteral("Ok!"));
+                    information(main, QStringLiteral("Ok!"));
             },
             Qt::SingleShotConnection);
-        if (!(format == ExportFormat::Csv ? CSVExport(path, bom) : TABExport(path, bom)))
+        if (!(format == ExportFormat::Csv ? csvExport(path, bom) : tabExport(path, bom)))
             disconnect(sayOk);
         break;
     }
     }
 }
 
-bool FrmMain::CheckExportable()
+bool FrmQuery::checkExportable()
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return false; // the menu is disabled without a sheet
     QString refusal;
-    if (sheet->dataSourceCount() == 0)
+    if (dataSourceCount() == 0)
         refusal = QStringLiteral("You must connect to DataSource.");
-    else if (sheet->chosenDataSource().isEmpty())
+    else if (chosenDataSource().isEmpty())
         refusal = QStringLiteral("You must select a DataSource.");
-    else if (sheet->grid()->DataRowCnt() <= 0)
+    else if (m_grid->DataRowCnt() <= 0)
         refusal = QStringLiteral("No records to export.");
     if (refusal.isEmpty())
         return true;
-    kvn::Prompt::message(this, refusal, kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+    kvn::Prompt::message(m_main, refusal, kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
     return false;
 }
 
-bool FrmMain::CSVExport(const QString &path, bool byteOrderMark)
+bool FrmQuery::csvExport(const QString &path, bool byteOrderMark)
 {
-    return exportText(this, path, ';', byteOrderMark, QStringLiteral("CSVExport"),
+    return exportText(m_main, this, path, ';', byteOrderMark, QStringLiteral("CSVExport"),
                       kvn::MsgIcon::None);
 }
 
-bool FrmMain::TABExport(const QString &path, bool byteOrderMark)
+bool FrmQuery::tabExport(const QString &path, bool byteOrderMark)
 {
-    return exportText(this, path, '\t', byteOrderMark, QStringLiteral("TABExport"),
+    return exportText(m_main, this, path, '\t', byteOrderMark, QStringLiteral("TABExport"),
                       kvn::MsgIcon::Critical);
 }
 

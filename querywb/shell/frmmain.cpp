@@ -339,6 +339,99 @@ void FrmMain::createMenus()
             &FrmMain::about);
 }
 
+// Routing to the active sheet: it does the work.
+namespace {
+template <typename Command>
+void onActiveSheet(const FrmMain *main, Command command)
+{
+    if (FrmQuery *sheet = main->activeSheet())
+        command(sheet);
+}
+} // namespace
+
+void FrmMain::SelectAllRows()
+{
+    onActiveSheet(this, [](FrmQuery *sheet) { sheet->selectAllRows(); });
+}
+
+void FrmMain::CancelSelection()
+{
+    onActiveSheet(this, [](FrmQuery *sheet) { sheet->cancelSelection(); });
+}
+
+void FrmMain::CopyRows()
+{
+    onActiveSheet(this, [](FrmQuery *sheet) { sheet->copyRows(); });
+}
+
+void FrmMain::DeleteRows()
+{
+    onActiveSheet(this, [](FrmQuery *sheet) { sheet->deleteRows(); });
+}
+
+void FrmMain::CopyHeader()
+{
+    onActiveSheet(this, [](FrmQuery *sheet) { sheet->copyHeader(); });
+}
+
+void FrmMain::SortColumns(bool ascending)
+{
+    onActiveSheet(this, [ascending](FrmQuery *sheet) { sheet->sortColumns(ascending); });
+}
+
+void FrmMain::OpenSqlFile()
+{
+    onActiveSheet(this, [](FrmQuery *sheet) { sheet->openSqlFile(); });
+}
+
+void FrmMain::SaveSqlFile()
+{
+    onActiveSheet(this, [](FrmQuery *sheet) { sheet->saveSqlFile(); });
+}
+
+void FrmMain::PrintSqlText()
+{
+    onActiveSheet(this, [](FrmQuery *sheet) { sheet->printSqlText(); });
+}
+
+void FrmMain::ClearQuery()
+{
+    onActiveSheet(this, [](FrmQuery *sheet) { sheet->clearQuery(); });
+}
+
+void FrmMain::EditorCommand(int command)
+{
+    onActiveSheet(this, [command](FrmQuery *sheet) { sheet->editorCommand(command); });
+}
+
+void FrmMain::ExportGrid(ExportFormat format)
+{
+    onActiveSheet(this, [format](FrmQuery *sheet) { sheet->exportGrid(format); });
+}
+
+bool FrmMain::CheckExportable()
+{
+    FrmQuery *sheet = activeSheet();
+    return sheet && sheet->checkExportable(); // the menu is disabled without a sheet
+}
+
+bool FrmMain::CSVExport(const QString &path, bool byteOrderMark)
+{
+    FrmQuery *sheet = activeSheet();
+    return sheet && sheet->csvExport(path, byteOrderMark);
+}
+
+bool FrmMain::TABExport(const QString &path, bool byteOrderMark)
+{
+    FrmQuery *sheet = activeSheet();
+    return sheet && sheet->tabExport(path, byteOrderMark);
+}
+
+void FrmMain::PrintGrid()
+{
+    onActiveSheet(this, [](FrmQuery *sheet) { sheet->printGrid(); });
+}
+
 QAction *FrmMain::button(const QString &key) const
 {
     return m_buttonByKey.value(key);

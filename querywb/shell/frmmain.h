@@ -23,6 +23,9 @@ namespace tavolo {
 
 class FrmQuery;
 
+/** The formats of the Export menu. */
+enum class ExportFormat { Xls, Html, Xml, Csv, Tab };
+
 /**
  * The workbench's main window: a frame of query sheets with the menus, the toolbar, the busy
  * phase that locks the commands while one works, and the numbering of the sheets.
@@ -72,7 +75,11 @@ public:
     /** Empties the active sheet's grid and its field lists. */
     void ClearResult(FrmQuery *sheet);
 
-    // Grid row commands (gridcommands.cpp). They work on the active sheet's result grid.
+    // The commands below go to the active sheet, which does them (gridcommands.cpp,
+    // sqltextcommands.cpp, exportcommands.cpp, printcommands.cpp); without a sheet they do
+    // nothing.
+
+    // Grid row commands, on the result grid.
     void SelectAllRows();
     void CancelSelection();
     /** Copies the header row and the selected rows (all rows when none is selected). */
@@ -82,7 +89,7 @@ public:
     void CopyHeader();
     void SortColumns(bool ascending);
 
-    // SQL text commands (sqltextcommands.cpp). They work on the active sheet's editor.
+    // SQL text commands, on the editor.
     /** Codes of EditorCommand(): the editor's own command numbers, and three of ours. */
     enum EditorCommandCode : int {
         EditorUndo = 129,
@@ -105,8 +112,8 @@ public:
      *  (delete, select all, find, replace, go to line) are passed straight on. */
     void EditorCommand(int command);
 
-    // Export (exportcommands.cpp).
-    enum class ExportFormat { Xls, Html, Xml, Csv, Tab };
+    // Export.
+    using ExportFormat = tavolo::ExportFormat;
     /** One command of the Export menu: checks, asks for the file name, writes, reports. */
     void ExportGrid(ExportFormat format);
     bool CheckExportable();
@@ -118,7 +125,7 @@ public:
     /** Whether a text export is being written. */
     bool isExporting() const;
 
-    // Printing (printcommands.cpp).
+    // Printing.
     /** "&Print" of the Query menu: the print preview of the active sheet's grid. */
     void PrintGrid();
 

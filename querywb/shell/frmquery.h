@@ -23,6 +23,7 @@ namespace tavolo {
 class FrmMain;
 class Grid;
 class QueryRun;
+enum class ExportFormat;
 
 /**
  * A query sheet: the data-source chooser with the quick view, tables and views on the left,
@@ -86,6 +87,34 @@ public:
     /** The history list's share of the history page's height, in thousandths. */
     int historySplit() const;
     void setHistorySplit(int perMille);
+
+    // The sheet's commands, which the main window's menus and toolbar route here; the frame's
+    // busy phase covers them and their questions belong to the main window.
+    // Result grid (gridcommands.cpp).
+    void selectAllRows();
+    void cancelSelection();
+    /** Copies the header row and the selected rows (all rows when none is selected). */
+    void copyRows();
+    void deleteRows();
+    /** Copies the column headers, joined by " , ". */
+    void copyHeader();
+    void sortColumns(bool ascending);
+    // SQL text (sqltextcommands.cpp).
+    void openSqlFile();
+    void saveSqlFile();
+    void printSqlText();
+    void clearQuery();
+    /** One of FrmMain::EditorCommandCode, on the editor that has the focus. */
+    void editorCommand(int command);
+    // Export (exportcommands.cpp) and printing (printcommands.cpp).
+    /** One command of the Export menu: checks, asks for the file name, writes, reports. */
+    void exportGrid(ExportFormat format);
+    bool checkExportable();
+    /** Start writing the grid as separated text; see FrmMain::CSVExport(). */
+    bool csvExport(const QString &path, bool byteOrderMark);
+    bool tabExport(const QString &path, bool byteOrderMark);
+    /** The print preview of the grid. */
+    void printGrid();
 
     kvn::CodeEditor *editor() const { return m_editor; }
     kvn::CodeEditor *historyView() const { return m_historyView; }

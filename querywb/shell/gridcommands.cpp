@@ -1,4 +1,4 @@
-// Commands on the active sheet's result grid: select, deselect, copy, delete and sort rows.
+// A sheet's commands on its result grid: select, deselect, copy, delete and sort rows.
 // None of them touches the database: deleting a row removes it from the grid only.
 #include "frmmain.h"
 
@@ -41,32 +41,25 @@ void appendRow(const GridModel *model, int row, int cols, QString *out)
 
 } // namespace
 
-void FrmMain::SelectAllRows()
+void FrmQuery::selectAllRows()
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return;
-    beginBusyPhase();
-    actOnAllRows(sheet->grid(), Grid::ActionSelectBlock);
-    endBusyPhase();
+    m_main->beginBusyPhase();
+    actOnAllRows(grid(), Grid::ActionSelectBlock);
+    m_main->endBusyPhase();
 }
 
-void FrmMain::CancelSelection()
+void FrmQuery::cancelSelection()
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return;
-    beginBusyPhase();
-    actOnAllRows(sheet->grid(), Grid::ActionDeselectBlock);
-    endBusyPhase();
+    m_main->beginBusyPhase();
+    actOnAllRows(grid(), Grid::ActionDeselectBlock);
+    m_main->endBusyPhase();
 }
 
-void FrmMain::SortColumns(bool ascending)
+void FrmQuery::sortColumns(bool ascending)
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet || sheet->grid()->DataRowCnt() <= 0)
+    if (grid()->DataRowCnt() <= 0)
         return;
-    Grid *grid = sheet->grid();
+    Grid *grid = m_grid;
     grid->setCol(1);
     grid->setCol2(grid->MaxCols());
     grid->setRow(0);
@@ -77,13 +70,10 @@ void FrmMain::SortColumns(bool ascending)
     grid->Action(Grid::ActionSort);
 }
 
-void FrmMain::DeleteRows()
+void FrmQuery::deleteRows()
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return;
-    SetBusy(true);
-    Grid *grid = sheet->grid();
+    m_main->SetBusy(true);
+    Grid *grid = m_grid;
     if (grid->ActiveRow() > 0 && grid->IsBlockSelected()) {
         grid->setReDraw(false);
         int first = grid->SelBlockRow();
@@ -103,18 +93,15 @@ void FrmMain::DeleteRows()
         }
         grid->setReDraw(true);
         grid->setMaxRows(grid->DataRowCnt());
-        sheet->setStatusText(2, QStringLiteral("%1 records.").arg(grid->DataRowCnt()));
+        setStatusText(2, QStringLiteral("%1 records.").arg(grid->DataRowCnt()));
     }
-    SetBusy(false);
+    m_main->SetBusy(false);
 }
 
-void FrmMain::CopyRows()
+void FrmQuery::copyRows()
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return;
-    SetBusy(true);
-    const Grid *grid = sheet->grid();
+    m_main->SetBusy(true);
+    const Grid *grid = m_grid;
     const GridModel *model = grid->gridModel();
     const int cols = grid->MaxCols();
     const int rows = grid->DataRowCnt();
@@ -138,15 +125,12 @@ void FrmMain::CopyRows()
     QClipboard *clipboard = QApplication::clipboard();
     clipboard->clear();
     clipboard->setText(text);
-    SetBusy(false);
+    m_main->SetBusy(false);
 }
 
-void FrmMain::CopyHeader()
+void FrmQuery::copyHeader()
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return;
-    const Grid *grid = sheet->grid();
+    const Grid *grid = m_grid;
     QStringList headers;
     for (int c = 1; c <= grid->MaxCols(); ++c)
         headers.append(grid->GetText(c, 0));

@@ -68,12 +68,9 @@ QString pdfFileText(const QString &path)
     return QStringLiteral("Saved as the PDF file:\n") + QDir::toNativeSeparators(path);
 }
 
-void FrmMain::PrintGrid()
+void FrmQuery::printGrid()
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return;
-    FrmPreview::showModal(this, sheet->grid()->hwnd());
+    FrmPreview::showModal(m_main, grid()->hwnd());
 }
 
 } // namespace tavolo

@@ -1,4 +1,4 @@
-// Commands on the active sheet's SQL text: open, save and print it, clear the sheet, and the
+// A sheet's commands on its SQL text: open, save and print it, clear the sheet, and the
 // editing commands of the Edit and Search menus.
 #include "frmmain.h"
 
@@ -41,73 +41,64 @@ kvn::FileDialogRequest sqlFileRequest(const QString &title, const QString &filte
 
 } // namespace
 
-void FrmMain::OpenSqlFile()
+void FrmQuery::openSqlFile()
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return;
     const kvn::FileDialogRequest request = sqlFileRequest(
         QStringLiteral("Open File ..."),
         QStringLiteral("Sql Files(*.SQL)|*.SQL|") + QStringLiteral("Text Files (*.TXT)|*.TXT|") +
             QStringLiteral("All Files (*.*)|*.*"),
         kvn::FileOption::FileMustExist);
-    const kvn::FileDialogResult answer = kvn::Prompt::openFile(this, request);
-    if (answer.accepted && !answer.path.isEmpty() && sheet->editor()->OpenFile(answer.path))
-        sheet->selectTab(FrmQuery::PageQuery);
-    sheet->editor()->setFocus();
+    const kvn::FileDialogResult answer = kvn::Prompt::openFile(m_main, request);
+    if (answer.accepted && !answer.path.isEmpty() && editor()->OpenFile(answer.path))
+        selectTab(FrmQuery::PageQuery);
+    editor()->setFocus();
 }
 
-void FrmMain::SaveSqlFile()
+void FrmQuery::saveSqlFile()
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return;
     const kvn::FileDialogRequest request =
         sqlFileRequest(QStringLiteral("Guardar como ..."),
                        QStringLiteral("Archivos de comandos Sql (*.SQL)|*.SQL|") +
                            QStringLiteral("Archivos de comandos Texto (*.TXT)|*.TXT|") +
                            QStringLiteral("Todos los archivos (*.*)|*.*"),
                        kvn::FileOption::OverwritePrompt);
-    const kvn::FileDialogResult answer = kvn::Prompt::saveFile(this, request);
+    const kvn::FileDialogResult answer = kvn::Prompt::saveFile(m_main, request);
     const QString path = CutAtNul(answer.path);
     if (!answer.accepted || path.isEmpty())
         return;
     // Written whole or not at all, and a failure is said: a save that silently did not happen
     // would lose the text the user believes is on disk.
     QSaveFile file(path);
-    const QByteArray bytes = (sheet->editor()->Text() + QStringLiteral("\r\n")).toUtf8();
+    const QByteArray bytes = (editor()->Text() + QStringLiteral("\r\n")).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         kvn::Prompt::message(
-            this, kvn::errorText(QStringLiteral("SaveSqlFile"), file.error(), file.errorString()),
+            m_main, kvn::errorText(QStringLiteral("SaveSqlFile"), file.error(), file.errorString()),
             kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
     }
 }
 
-void FrmMain::PrintSqlText()
+void FrmQuery::printSqlText()
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return;
-    const QString text = sheet->editor()->Text();
+    const QString text = editor()->Text();
     if (text.isEmpty())
         return;
-    SetBusy(true);
+    m_main->SetBusy(true);
     QPrinter &printer = currentPrinter();
-    bool go = ShowPrinter(this, 0);
+    bool go = ShowPrinter(m_main, 0);
     QString pdf;
     if (go && printsToFile(printer)) {
         // The print dialog names the file when the user picks printing to one; without a printer
         // on the system it may name none, and then the user is asked for one.
         if (printer.outputFileName().isEmpty()) {
-            SetBusy(false);
-            go = choosePdfFile(this, &printer, QStringLiteral("tavolo-query.pdf"));
+            m_main->SetBusy(false);
+            go = choosePdfFile(m_main, &printer, QStringLiteral("tavolo-query.pdf"));
             if (go)
-                SetBusy(true);
+                m_main->SetBusy(true);
         }
         pdf = printer.outputFileName();
     }
     if (!go) {
-        SetBusy(false);
+        m_main->SetBusy(false);
         return;
     }
     QString failure;
@@ -121,66 +112,59 @@ void FrmMain::PrintSqlText()
     if (failure.isEmpty()) {
         // Each line of the text starts a printed line; a line wider than the page wraps.
         QTextDocument document;
-        document.setDefaultFont(sheet->editor()->font());
+        document.setDefaultFont(editor()->font());
         document.setPlainText(text);
         document.print(&printer);
         if (!pdf.isEmpty() && QFileInfo(pdf).size() == 0)
             failure = QStringLiteral("Cannot write %1.").arg(pdf);
     }
-    SetBusy(false);
+    m_main->SetBusy(false);
     if (!failure.isEmpty()) {
-        kvn::Prompt::message(this,
+        kvn::Prompt::message(m_main,
                              kvn::errorText(QStringLiteral("PrintSqlText"), PrinterError, failure),
                              kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
     } else if (!pdf.isEmpty()) {
-        kvn::Prompt::message(this, pdfFileText(pdf), kvn::MsgButtons::OK,
+        kvn::Prompt::message(m_main, pdfFileText(pdf), kvn::MsgButtons::OK,
                              kvn::MsgIcon::Information);
     }
 }
 
-void FrmMain::ClearQuery()
+void FrmQuery::clearQuery()
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return;
-    Grid *grid = sheet->grid();
+    Grid *grid = m_grid;
     grid->setMaxRows(1);
     grid->setMaxCols(1);
     grid->SetText(1, 0, QString());
     grid->SetText(1, 1, QString());
-    sheet->quickView()->clear(); // the field information stays
-    sheet->editor()->setText(QString());
-    sheet->editor()->setFocus();
+    quickView()->clear(); // the field information stays
+    editor()->setText(QString());
+    editor()->setFocus();
 }
 
-void FrmMain::EditorCommand(int command)
+void FrmQuery::editorCommand(int command)
 {
-    FrmQuery *sheet = activeSheet();
-    if (!sheet)
-        return;
     // The keys of these commands reach the menu from either editor of the sheet; they act where
     // they were typed, not on the SQL text hidden behind the history page.
-    kvn::CodeEditor *editor =
-        sheet->historyView()->hasFocus() ? sheet->historyView() : sheet->editor();
+    kvn::CodeEditor *editor = m_historyView->hasFocus() ? m_historyView : m_editor;
     switch (command) {
-    case EditorCut:
+    case FrmMain::EditorCut:
         if (editor->CanCut())
             editor->Cut();
         break;
-    case EditorCopy:
+    case FrmMain::EditorCopy:
         if (editor->CanCopy())
             editor->Copy();
         break;
-    case EditorPaste:
+    case FrmMain::EditorPaste:
         if (editor->CanPaste())
             editor->Paste();
         break;
-    case EditorUndo:
+    case FrmMain::EditorUndo:
         if (editor->CanUndo())
-            editor->ExecuteCmd(EditorUndo);
+            editor->ExecuteCmd(FrmMain::EditorUndo);
         break;
-    case EditorGoToLine:
-        editor->ExecuteCmd(EditorGoToLine, -1); // the editor asks for the line
+    case FrmMain::EditorGoToLine:
+        editor->ExecuteCmd(FrmMain::EditorGoToLine, -1); // the editor asks for the line
         break;
     default:
         editor->ExecuteCmd(command);

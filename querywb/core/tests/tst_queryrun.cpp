@@ -47,7 +47,8 @@ struct Watch
                order.endsWith(QLatin1Char('C'));
     }
 
-    QString order; // s started, c columns, r rows (once per stretch), F finished, E failed, C cancelled
+    QString
+        order; // s started, c columns, r rows (once per stretch), F finished, E failed, C cancelled
     qint64 lastRows = 0;
     bool rising = true;
     int rowSignals = 0;

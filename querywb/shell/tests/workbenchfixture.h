@@ -15,8 +15,8 @@
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTest>
 #include <QString>
+#include <QTest>
 
 #include <initializer_list>
 #include <memory>
