@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -326,11 +327,16 @@ public:
         QTimer beat;
         beat.setTimerType(Qt::PreciseTimer);
         beat.setInterval(1);
+        // The stop window's count is looked up once it shows, not at every beat: a search of the
+        // window tree a thousand times a second would be the probe's cost, not the load's.
+        QPointer<QLabel> count;
         QObject::connect(&beat, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            const auto *stop = m_main->findChild<QDialog *>(QStringLiteral("frmStop"));
-            const auto *count =
-                stop ? stop->findChild<QLabel *>(QStringLiteral("lblRegistros")) : nullptr;
+            if (!count) {
+                if (const auto *stop = m_main->findChild<QDialog *>(QStringLiteral("frmStop"),
+                                                                    Qt::FindDirectChildrenOnly))
+                    count = stop->findChild<QLabel *>(QStringLiteral("lblRegistros"));
+            }
             if (now - lastBeat > longestGap) {
                 longestGap = now - lastBeat;
                 longestGapEnd = now;

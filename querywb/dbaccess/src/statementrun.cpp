@@ -10,7 +10,10 @@ namespace {
 constexpr qint64 kBoundBytes = 1024 * 1024; // bound buffer size aimed at for block fetches
 constexpr int kMaxFetchRows = 1024;
 constexpr int kMinFetchRows = 16;
-constexpr int kRowsPerBlock = 1024;                  // rows handed to the reader at a time
+// Rows handed to the reader at a time: the first block small, so the first rows show soon, the
+// others larger, so the reader is woken less often.
+constexpr int kFirstBlockRows = 1024;
+constexpr int kRowsPerBlock = 4096;
 constexpr size_t kBlockDataBytes = 64 * 1024 * 1024; // or fewer, when their values are long
 constexpr size_t kBlocksAhead = 4;     // blocks the worker may fetch before they are read
 constexpr SQLLEN kMaxCellChars = 8192; // longer cells are read again whole
@@ -297,7 +300,7 @@ std::unique_ptr<RowBlock> StatementRun::takeBlock()
         }
     }
     auto block = std::make_unique<RowBlock>();
-    block->cells.resize(columns.size() * size_t(kRowsPerBlock + m_fetchRows));
+    block->cells.resize(columns.size() * size_t(kFirstBlockRows + m_fetchRows));
     block->data.resize(64 * 1024);
     return block;
 }
@@ -306,7 +309,8 @@ std::unique_ptr<RowBlock> StatementRun::takeBlock()
 // row packed into the block at once so the bound buffers can take the next.
 bool StatementRun::fetchBlock(RowBlock *block, DbError *failure, bool *atEnd)
 {
-    while (block->rows < kRowsPerBlock && block->bytes() < kBlockDataBytes) {
+    const int rows = m_blocksFetched++ == 0 ? kFirstBlockRows : kRowsPerBlock;
+    while (block->rows < rows && block->bytes() < kBlockDataBytes) {
         m_fetched = 0;
         // Only a hint for requestCancel(), which holds m_stmtMutex: no fence needed per row.
         m_inDriver.store(true, std::memory_order_relaxed);

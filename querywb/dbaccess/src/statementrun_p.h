@@ -161,6 +161,7 @@ private:
     bool m_rowAtATime = false; // for drivers that cannot re-read a cell of a fetched block
     bool m_utf8Text = false;   // the driver gives SQL_C_CHAR as UTF-8, cheaper than UTF-16
     SQLULEN m_fetched = 0;
+    int m_blocksFetched = 0;
     std::chrono::steady_clock::time_point m_started;
 };
 
