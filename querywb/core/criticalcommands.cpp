@@ -1,68 +1,12 @@
 #include "criticalcommands.h"
 
+#include "sqlscript.h"
+
 #include <QStringList>
 
 namespace tavolo {
 
 namespace {
-
-// The statements of @p text with their comments turned into one blank each; quoted text is kept
-// as it stands so a command word inside a string cannot be taken for the start of a statement.
-QStringList splitStatements(const QString &text)
-{
-    enum class State { Code, Single, Double, LineComment, BlockComment };
-    State state = State::Code;
-    QStringList statements;
-    QString current;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
-        switch (state) {
-        case State::Code:
-            if (c == QLatin1Char(';')) {
-                statements.append(current);
-                current.clear();
-            } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-                state = State::LineComment;
-                current.append(QLatin1Char(' '));
-                ++i;
-            } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-                state = State::BlockComment;
-                current.append(QLatin1Char(' '));
-                ++i;
-            } else {
-                if (c == QLatin1Char('\''))
-                    state = State::Single;
-                else if (c == QLatin1Char('"'))
-                    state = State::Double;
-                current.append(c);
-            }
-            break;
-        case State::Single:
-        case State::Double:
-            // A doubled quote closes and at once reopens the string, which comes to the same.
-            if (c == (state == State::Single ? QLatin1Char('\'') : QLatin1Char('"')))
-                state = State::Code;
-            current.append(c);
-            break;
-        case State::LineComment:
-            if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-                state = State::Code;
-                current.append(c);
-            }
-            break;
-        case State::BlockComment:
-            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
-                state = State::Code;
-                ++i;
-            }
-            break;
-        }
-    }
-    statements.append(current);
-    return statements;
-}
 
 bool isWordChar(QChar c)
 {
@@ -111,10 +55,11 @@ bool needsConfirmation(const QString &textToRun, const QList<CriticalCommand> &c
     if (confirmed.isEmpty())
         return false;
 
-    const QStringList statements = splitStatements(textToRun);
-    for (const QString &statement : statements) {
+    // Every semicolon splits here, even one inside a function body: a command in a body runs too.
+    const QList<ScriptStatement> statements = splitScript(textToRun, false);
+    for (const ScriptStatement &statement : statements) {
         for (qsizetype k = 0; k < confirmed.size(); ++k) {
-            if (beginsWith(statement, confirmed.at(k))) {
+            if (beginsWith(statement.code, confirmed.at(k))) {
                 if (command)
                     *command = commands.at(index.at(k)).Command.trimmed();
                 return true;

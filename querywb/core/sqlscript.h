@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace tavolo {
+
+/** One statement of a script. */
+struct ScriptStatement
+{
+    QString text;        ///< as written (comments kept), without the closing semicolon, trimmed
+    QString code;        ///< the same with each comment turned into one blank, for matching
+    qsizetype start = 0; ///< where text begins in the script
+    int line = 1;        ///< the script's line (from 1) where text begins
+    QString firstLine() const { return text.section(QLatin1Char('\n'), 0, 0).trimmed(); }
+};
+
+/**
+ * Splits a script into statements at semicolons that are code: not inside '…' or "…" (doubled
+ * quotes kept) or a -- or slash-star comment. With @p keepBodies (running a script) a semicolon
+ * inside a dollar-quoted string ($$…$$, $tag$…$tag$) does not split either, and in a CREATE
+ * statement (a trigger, procedure or function written inline) BEGIN … END and CASE … END
+ * bodies are kept whole. Without it (looking for critical commands) every semicolon outside
+ * quotes and comments splits, so a command inside a body is still seen. Statements with nothing
+ * but blanks and comments are left out.
+ */
+QList<ScriptStatement> splitScript(const QString &script, bool keepBodies = true);
+
+} // namespace tavolo

@@ -1,0 +1,103 @@
+#include "sqlscript.h"
+
+#include <QTest>
+
+using namespace tavolo;
+
+class tst_SqlScript : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void splits_data();
+    void splits();
+    void everySemicolonForCriticalCommands();
+    void linesAndPlaces();
+};
+
+void tst_SqlScript::splits_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("statements");
+    const auto list = [](std::initializer_list<const char *> texts) {
+        QStringList out;
+        for (const char *t : texts)
+            out.append(QString::fromUtf8(t));
+        return out;
+    };
+    QTest::newRow("two") << "SELECT 1; SELECT 2" << list({"SELECT 1", "SELECT 2"});
+    QTest::newRow("closing semicolon and blanks") << "SELECT 1;\n\n  " << list({"SELECT 1"});
+    QTest::newRow("empty pieces") << ";; SELECT 1;;" << list({"SELECT 1"});
+    QTest::newRow("quotes") << "SELECT 'a;b', \"c;d\" FROM t; SELECT 2"
+                            << list({"SELECT 'a;b', \"c;d\" FROM t", "SELECT 2"});
+    QTest::newRow("doubled quote")
+        << "SELECT 'it''s; ok'; SELECT 2" << list({"SELECT 'it''s; ok'", "SELECT 2"});
+    QTest::newRow("comments") << "-- a; b\nSELECT 1; /* x; y */ SELECT 2 -- z;\n"
+                              << list({"SELECT 1", "SELECT 2 -- z;"});
+    QTest::newRow("only a comment") << "SELECT 1; -- the end" << list({"SELECT 1"});
+    QTest::newRow("dollar-quoted body")
+        << "CREATE FUNCTION f() RETURNS int AS $$ BEGIN RETURN 1; END; $$ LANGUAGE plpgsql;\n"
+           "SELECT f()"
+        << list({"CREATE FUNCTION f() RETURNS int AS $$ BEGIN RETURN 1; END; $$ LANGUAGE plpgsql",
+                 "SELECT f()"});
+    QTest::newRow("tagged dollar quote with $$ inside")
+        << "DO $body$ BEGIN PERFORM '$$;'; END $body$; SELECT 2"
+        << list({"DO $body$ BEGIN PERFORM '$$;'; END $body$", "SELECT 2"});
+    QTest::newRow("parameters are no quotes")
+        << "SELECT $1; SELECT $2" << list({"SELECT $1", "SELECT $2"});
+    QTest::newRow("a dollar inside a name")
+        << "SELECT a$b; SELECT 2" << list({"SELECT a$b", "SELECT 2"});
+    QTest::newRow("trigger body with CASE")
+        << "CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET a = 1; INSERT INTO u VALUES "
+           "(CASE WHEN 1 THEN 2 END); END; SELECT 1"
+        << list({"CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET a = 1; INSERT INTO u "
+                 "VALUES (CASE WHEN 1 THEN 2 END); END",
+                 "SELECT 1"});
+    QTest::newRow("procedure with END IF")
+        << "create procedure p() begin if x then select 1; end if; select 2; end; call p()"
+        << list({"create procedure p() begin if x then select 1; end if; select 2; end",
+                 "call p()"});
+    QTest::newRow("a transaction is no body") << "BEGIN; INSERT INTO t VALUES (1); END;"
+                                              << list({"BEGIN", "INSERT INTO t VALUES (1)", "END"});
+    QTest::newRow("CASE outside a CREATE")
+        << "SELECT CASE WHEN a THEN 1 END FROM t; SELECT 2"
+        << list({"SELECT CASE WHEN a THEN 1 END FROM t", "SELECT 2"});
+    QTest::newRow("unclosed quote runs to the end")
+        << "SELECT 'a; SELECT 2" << list({"SELECT 'a; SELECT 2"});
+}
+
+void tst_SqlScript::splits()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, statements);
+    QStringList texts;
+    for (const ScriptStatement &s : splitScript(script))
+        texts.append(s.text);
+    QCOMPARE(texts, statements);
+}
+
+void tst_SqlScript::everySemicolonForCriticalCommands()
+{
+    // Without bodies, a command inside one is a statement of its own, and comments are blanks.
+    const QList<ScriptStatement> pieces = splitScript(
+        QStringLiteral("DO $$ BEGIN; DROP TABLE x; END $$; /* c */ DELETE FROM t"), false);
+    QCOMPARE(pieces.size(), 4);
+    QCOMPARE(pieces.at(1).text, QStringLiteral("DROP TABLE x"));
+    QCOMPARE(pieces.at(3).code.trimmed(), QStringLiteral("DELETE FROM t"));
+}
+
+void tst_SqlScript::linesAndPlaces()
+{
+    const QString script = QStringLiteral("SELECT 1;\nSELECT\n  2;\n\n-- note\nSELECT 3");
+    const QList<ScriptStatement> s = splitScript(script);
+    QCOMPARE(s.size(), 3);
+    QCOMPARE(s.at(0).line, 1);
+    QCOMPARE(s.at(1).line, 2);
+    QCOMPARE(s.at(2).line, 6);
+    QCOMPARE(s.at(1).firstLine(), QStringLiteral("SELECT"));
+    for (const ScriptStatement &statement : s)
+        QVERIFY(script.mid(statement.start).startsWith(statement.text));
+}
+
+QTEST_APPLESS_MAIN(tst_SqlScript)
+#include "tst_sqlscript.moc"
