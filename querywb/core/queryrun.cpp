@@ -170,6 +170,13 @@ void QueryRun::lookOnce()
         end(Outcome::Loaded); // a row set without rows
         return;
     }
+    if (!m_grid && m_gridSource)
+        m_grid = m_gridSource();
+    if (!m_grid) { // nowhere to put the rows: they are read and dropped
+        m_phase = Phase::Draining;
+        drainSlice();
+        return;
+    }
     m_loader = std::make_unique<ResultLoader>(m_records.get(), m_grid);
     m_loader->setWaitForRows(false);
     m_loader->buildColumns();

@@ -11,6 +11,7 @@
 class QTimer;
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace DbAccess {
@@ -51,8 +52,13 @@ public:
     explicit QueryRun(QObject *parent = nullptr);
     ~QueryRun() override;
 
+    /** Where rows go when start() is given no grid: asked once per run, when the statement has
+     *  given rows (a script's further results get a grid only when there is one to show). */
+    void setGridSource(std::function<GridModel *()> source) { m_gridSource = std::move(source); }
+
     /** Starts @p sql on @p connection with a time-out of @p timeoutSeconds (0: none). For
-     *  Mode::Rows the grid is emptied of rows once the first ones arrive and filled from them.
+     *  Mode::Rows the grid is emptied of rows once the first ones arrive and filled from them;
+     *  with no grid, the grid source gives it then.
      *  @return false when the statement could not be sent: error() says why and no signal
      *  comes. Also false while a run is going on. */
     bool start(DbAccess::Connection *connection, const QString &sql, GridModel *grid, Mode mode,
@@ -108,6 +114,7 @@ private:
     std::unique_ptr<DbAccess::Recordset> m_records;
     std::unique_ptr<ResultLoader> m_loader;
     GridModel *m_grid = nullptr;
+    std::function<GridModel *()> m_gridSource;
     QString m_sql;
     Mode m_mode = Mode::Rows;
     Phase m_phase = Phase::Idle;

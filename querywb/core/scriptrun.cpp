@@ -11,14 +11,9 @@ namespace tavolo {
 
 ScriptRun::ScriptRun(QObject *parent) : QObject(parent), m_run(new QueryRun(this))
 {
+    m_run->setGridSource([this] { return nextResultModel(); });
     connect(m_run, &QueryRun::columnsReady, this, [this] {
-        const int result = resultCount();
-        if (result == 0) {
-            m_results.push_back(m_first);
-        } else {
-            m_owned.push_back(std::move(m_spare));
-            m_results.push_back(m_owned.back().get());
-        }
+        const int result = resultCount() - 1;
         m_reports[m_index].result = result;
         Q_EMIT resultStarted(result);
     });
@@ -44,7 +39,7 @@ ScriptRun::~ScriptRun() = default;
 
 bool ScriptRun::start(DbAccess::Connection *connection, const QList<ScriptStatement> &statements,
                       GridModel *firstResult, int timeoutSeconds, bool goOnAfterErrors,
-                      Confirm confirm)
+                      Confirm confirm, ResultModel further)
 {
     if (m_running || !connection || statements.isEmpty() || !firstResult)
         return false;
@@ -53,9 +48,9 @@ bool ScriptRun::start(DbAccess::Connection *connection, const QList<ScriptStatem
     m_reports.clear();
     m_results.clear();
     m_owned.clear();
-    m_spare.reset();
     m_first = firstResult;
     m_confirm = std::move(confirm);
+    m_further = std::move(further);
     m_timeout = timeoutSeconds;
     m_goOn = goOnAfterErrors;
     m_index = -1;
@@ -94,6 +89,18 @@ qint64 ScriptRun::elapsedMs() const
     return m_running ? m_clock.elapsed() : m_elapsedMs;
 }
 
+GridModel *ScriptRun::nextResultModel()
+{
+    const int result = resultCount();
+    GridModel *model = result == 0 ? m_first : m_further ? m_further(result) : nullptr;
+    if (!model) {
+        m_owned.push_back(std::make_unique<GridModel>());
+        model = m_owned.back().get();
+    }
+    m_results.push_back(model);
+    return model;
+}
+
 void ScriptRun::next()
 {
     if (!m_running)
@@ -119,15 +126,9 @@ void ScriptRun::next()
                       true);
         return;
     }
-    // The first result goes into the caller's grid; a further one into a model of its own,
-    // which is kept only when the statement gives rows.
-    GridModel *grid = m_first;
-    if (!m_results.empty()) {
-        m_spare = std::make_unique<GridModel>();
-        grid = m_spare.get();
-    }
+    // The grid is asked for once the statement gives rows (nextResultModel()).
     m_statementClock.start();
-    if (!m_run->start(m_connection, statement.text, grid, QueryRun::Mode::Rows, m_timeout))
+    if (!m_run->start(m_connection, statement.text, nullptr, QueryRun::Mode::Rows, m_timeout))
         statementDone(m_run->errorText(), QString(), !m_goOn);
 }
 
@@ -138,7 +139,6 @@ void ScriptRun::statementDone(const QString &error, const QString &sqlState, boo
     report.error = error;
     report.sqlState = sqlState;
     m_statementClock.invalidate();
-    m_spare.reset();
     if (endScript)
         m_ending = true;
     Q_EMIT statementEnded(m_index);

@@ -52,11 +52,16 @@ public:
     explicit ScriptRun(QObject *parent = nullptr);
     ~ScriptRun() override;
 
-    /** Starts the script. @return false when there is nothing to run, no connection, or a
-     *  script is running; then no signal comes. */
+    /** Gives the grid model for a further result (1 and up), when a statement has given it. */
+    using ResultModel = std::function<GridModel *(int result)>;
+
+    /** Starts the script. The first result goes into @p firstResult, each further one into
+     *  the model @p further gives, or one of the script's own, kept until the next start().
+     *  @return false when there is nothing to run, no connection, or a script is running;
+     *  then no signal comes. */
     bool start(DbAccess::Connection *connection, const QList<ScriptStatement> &statements,
                GridModel *firstResult, int timeoutSeconds, bool goOnAfterErrors,
-               Confirm confirm = {});
+               Confirm confirm = {}, ResultModel further = {});
     bool isRunning() const { return m_running; }
     /** Ends the rows loading now (they stay) and the script after it. */
     void stop();
@@ -86,16 +91,17 @@ Q_SIGNALS:
 private:
     void next();
     void statementDone(const QString &error, const QString &sqlState, bool endScript);
+    GridModel *nextResultModel();
 
     QueryRun *m_run = nullptr;
     DbAccess::Connection *m_connection = nullptr;
     QList<ScriptStatement> m_statements;
     QList<StatementReport> m_reports;
     std::vector<GridModel *> m_results;              // [0] is the caller's
-    std::vector<std::unique_ptr<GridModel>> m_owned; // the further ones
-    std::unique_ptr<GridModel> m_spare; // for the statement running, until it gives rows
+    std::vector<std::unique_ptr<GridModel>> m_owned; // further ones nobody else gave
     GridModel *m_first = nullptr;
     Confirm m_confirm;
+    ResultModel m_further;
     int m_timeout = 0;
     int m_index = -1;
     bool m_goOn = false;
