@@ -75,6 +75,8 @@ public:
     GridModel *result(int index) const;
     /** Milliseconds from start() to the end (so far, while it runs). */
     qint64 elapsedMs() const;
+    /** The query run that sends each statement (its field lists describe the result loading). */
+    const QueryRun *queryRun() const { return m_run; }
     /** Whether the script ran every statement without an error. */
     bool succeeded() const { return m_succeeded; }
 

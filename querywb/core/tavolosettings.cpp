@@ -166,6 +166,7 @@ void loadTimeout(Settings &s)
 {
     s.QueryTimeout =
         kvn::valueOrDefault(read("General", QStringLiteral("timeout")), QStringLiteral("0"));
+    s.ScriptGoesOnAfterErrors = read("Script", QStringLiteral("GoOnAfterErrors")).toInt() != 0;
 }
 
 void loadMdbFiles(Settings &s)

@@ -33,6 +33,8 @@ struct Settings
     int HistoryLimit = 100;
     QString HistoryLimitText = QStringLiteral("100");
     QString QueryTimeout = QStringLiteral("0");
+    /** Run Script goes on after a failing statement ([Script] GoOnAfterErrors=1). */
+    bool ScriptGoesOnAfterErrors = false;
     QList<SqlKeyword> SqlKeywords;
     QList<CriticalCommand> CriticalCommands;
     /** Access database files known to the connect dialog. */

@@ -352,8 +352,8 @@ void FrmConexiones::connectionOpened(QTreeWidgetItem *node, bool ok, bool wasCon
         if (node)
             setMark(node, true);
         table.AnyConnected = true;
-        for (const char *key :
-             {"cmdDesconectar", "cmdIniTrx", "cmdBuscar", "cmdAscendente", "cmdDescendente"})
+        for (const char *key : {"cmdDesconectar", "cmdIniTrx", "cmdBuscar", "cmdScript",
+                                "cmdAscendente", "cmdDescendente"})
             m_main->button(QLatin1String(key))->setEnabled(true);
         m_main->queryMenu()->menuAction()->setEnabled(true);
         m_main->queryMenu()->setEnabled(true);

@@ -177,7 +177,7 @@ class TextExportJob : public QObject
 public:
     TextExportJob(FrmMain *main, FrmQuery *sheet, const QString &path, char separator,
                   bool byteOrderMark, const QString &operation, kvn::MsgIcon icon)
-        : QObject(main), m_main(main), m_model(sheet->grid()->gridModel()),
+        : QObject(main), m_main(main), m_model(sheet->activeGrid()->gridModel()),
           m_writer(*m_model, path, separator, byteOrderMark), m_operation(operation), m_icon(icon),
           m_progress(std::make_unique<ExportProgress>(sheet, m_model))
     {
@@ -256,14 +256,14 @@ void FrmQuery::exportGrid(ExportFormat format)
         bool ok = false;
         QString problem;
         if (format == ExportFormat::Xls) {
-            ok = m_grid->ExportToExcel(path, QStringLiteral("Sheet1"), logFile);
+            ok = activeGrid()->ExportToExcel(path, QStringLiteral("Sheet1"), logFile);
             problem = QStringLiteral("Problems exporting contents to Excel file");
         } else if (format == ExportFormat::Html) {
-            ok = m_grid->ExportToHTML(path, false, logFile);
+            ok = activeGrid()->ExportToHTML(path, false, logFile);
             problem = QStringLiteral("Problems exporting contents to Html file");
         } else {
-            ok = m_grid->ExportToXML(path, QStringLiteral("root_element"),
-                                     QStringLiteral("collection_element"), 0, logFile);
+            ok = activeGrid()->ExportToXML(path, QStringLiteral("root_element"),
+                                           QStringLiteral("collection_element"), 0, logFile);
             problem = QStringLiteral("Problems exporting contents to XML file");
         }
         m_main->endBusyPhase();
@@ -297,7 +297,7 @@ bool FrmQuery::checkExportable()
         refusal = QStringLiteral("You must connect to DataSource.");
     else if (chosenDataSource().isEmpty())
         refusal = QStringLiteral("You must select a DataSource.");
-    else if (m_grid->DataRowCnt() <= 0)
+    else if (activeGrid()->DataRowCnt() <= 0)
         refusal = QStringLiteral("No records to export.");
     if (refusal.isEmpty())
         return true;

@@ -66,6 +66,7 @@ constexpr ButtonDef Buttons[] = {
     {"cmdPegar", "Paste", "edit-paste", QStyle::SP_FileDialogListView, false},
     {"cmdDeshacer", "Undo", "edit-undo", QStyle::SP_ArrowLeft, true},
     {"cmdBuscar", "Run Query", "media-playback-start", QStyle::SP_MediaPlay, false},
+    {"cmdScript", "Run Script (Alt+X)", "media-seek-forward", QStyle::SP_MediaSeekForward, false},
     {"cmdQStop", "Stop Query", "process-stop", QStyle::SP_MediaStop, false},
     {"cmdDetener", "Stop Records Loading", "media-playback-pause", QStyle::SP_MediaPause, true},
     {"cmdCascade", "Cascade Windows", "window-duplicate", QStyle::SP_TitleBarNormalButton, false},
@@ -292,6 +293,10 @@ void FrmMain::createMenus()
     m_queryMenu->setEnabled(false);
     m_queryMenu->menuAction()->setEnabled(false);
 
+    QMenu *run = menuBar()->addMenu(QStringLiteral("&Run"));
+    run->setObjectName(QStringLiteral("mnuRun"));
+    item(run, "Run &Script", QKeySequence(Qt::ALT | Qt::Key_X), QStringLiteral("cmdScript"));
+
     QMenu *exportMenu = menuBar()->addMenu(QStringLiteral("&Export"));
     exportMenu->setObjectName(QStringLiteral("mnuExport"));
     const std::pair<const char *, ExportFormat> exports[] = {
@@ -457,6 +462,8 @@ void FrmMain::runButton(const QString &key)
         FrmConexiones::showModal(this);
     else if (key == QLatin1String("cmdBuscar"))
         EjecutaQuery();
+    else if (key == QLatin1String("cmdScript"))
+        RunScript();
     else if (key == QLatin1String("cmdQStop"))
         CancelQuery();
     else if (key == QLatin1String("cmdIniTrx"))

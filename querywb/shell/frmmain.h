@@ -65,6 +65,11 @@ public:
      *  @return true when the statement was sent; false when a check, a question or the
      *  sending stopped it (then everything is said and done, and runEnded() does not come). */
     bool EjecutaQuery();
+    /** Run Script: the sheet's selection, or its whole text, split into statements and run
+     *  one after the other; each result gets a page, and the Messages page says what each
+     *  statement did. A failing statement ends the script unless the settings say to go on.
+     *  @return true when the script was started; runEnded() then tells its end. */
+    bool RunScript();
     /** Whether a statement is running (the commands are locked meanwhile). */
     bool isRunning() const { return !m_runSheet.isNull(); }
     /** Stop Query: cancels the statement that is executing. */
@@ -178,6 +183,9 @@ private:
     void runRowsReady(qint64 rows);
     void runFinished();
     void runFailed(const DbAccess::DbError &error);
+    // The script run's signals, for the running sheet.
+    void scriptResultStarted(int result);
+    void scriptFinished();
     /** Gives the window back after a run or a refused one; @p sheet may be gone. runEnded()
      *  comes when the run had @p started. @return @p done. */
     bool endRun(FrmQuery *sheet, bool done, bool started = false);
@@ -214,6 +222,7 @@ private:
     QPointer<FrmQuery> m_runSheet;
     QPointer<DbAccess::Connection> m_runConnection;
     bool m_runAsked = false;
+    bool m_runIsScript = false;
     bool m_cancelling = false;
     qint64 m_lastRepaint = 0; // ms on the run's clock
 };

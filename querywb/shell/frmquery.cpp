@@ -7,6 +7,7 @@
 #include "history.h"
 #include "namepattern.h"
 #include "queryrun.h"
+#include "scriptrun.h"
 #include "sheetlayout.h"
 #include "tablestatement.h"
 #include "twips.h"
@@ -263,6 +264,7 @@ void FrmQuery::createControls()
 
     m_grid = new Grid(this);
     m_run = new QueryRun(this);
+    m_script = new ScriptRun(this);
     m_grid->setObjectName(QStringLiteral("griQuery"));
     connect(m_grid, &Grid::Click, this, &FrmQuery::gridClicked);
     connect(m_grid, &Grid::DblClick, this, &FrmQuery::gridDoubleClicked);
@@ -301,6 +303,11 @@ void FrmQuery::createControls()
             m_panels[i]->setMinimumWidth(twipsToPixels(1800, this));
         m_status->addWidget(m_panels[i], i == 1 ? 1 : 0);
     }
+    // The elapsed time of the last run, in a panel of its own after the Part's three.
+    m_elapsed = new QLabel(m_status);
+    m_elapsed->setObjectName(QStringLiteral("staQuery_4"));
+    m_elapsed->setToolTip(QStringLiteral("Time the last run took"));
+    m_status->addWidget(m_elapsed);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("pgbQuery"));
     m_progress->setTextVisible(false);
@@ -609,7 +616,7 @@ void FrmQuery::reloadHistory()
 
 void FrmQuery::selectTab(int page)
 {
-    if (page < PageQuery || page > PageHistory)
+    if (page < PageQuery || page > m_tabQuery->count())
         return;
     m_tabQuery->setCurrentIndex(page - 1);
     showPage(page);
@@ -617,7 +624,7 @@ void FrmQuery::selectTab(int page)
 
 void FrmQuery::showPage(int page)
 {
-    if (page < PageQuery || page > PageHistory)
+    if (page < PageQuery || page > m_pageStack->count())
         return;
     m_pageStack->setCurrentIndex(page - 1);
     if (page == PageQuery)
@@ -661,6 +668,97 @@ void FrmQuery::highlightCurrentLine()
     // The old control hid the highlight while it moved; ours repaints once, so the line is
     // simply moved.
     m_editor->setHighlightedLine(m_editor->GetSel(true).startLine);
+}
+
+Grid *FrmQuery::activeGrid() const
+{
+    auto *front = qobject_cast<Grid *>(m_pageStack->currentWidget());
+    return front ? front : m_grid;
+}
+
+GridModel *FrmQuery::addResultPage(int result)
+{
+    auto *grid = new Grid(this);
+    grid->setObjectName(QStringLiteral("griResult_%1").arg(result));
+    // Further results come before the messages page, in their order.
+    const int at = PageHistory +
+                   int(std::count_if(m_scriptPages.cbegin(), m_scriptPages.cend(), [](QWidget *w) {
+                       return qobject_cast<Grid *>(w) != nullptr;
+                   }));
+    m_scriptPages.insert(at - PageHistory, grid);
+    m_pageStack->insertWidget(at, grid);
+    m_tabQuery->insertTab(at, QStringLiteral("Result &%1").arg(result + 1));
+    m_tabQuery->setTabToolTip(at,
+                              QStringLiteral("Shows result %1 of the last script").arg(result + 1));
+    connect(grid, &Grid::MouseDown, this, [this, grid](int button, int, int, int) {
+        if (button != 2 || !m_main || grid->DataRowCnt() <= 0)
+            return;
+        QMenu *menu = m_main->queryMenu();
+        if (menu && menu->isEnabled())
+            menu->popup(QCursor::pos());
+    });
+    return grid->gridModel();
+}
+
+int FrmQuery::messagesPage() const
+{
+    if (!m_messages)
+        return 0;
+    return m_pageStack->indexOf(m_messages) + 1;
+}
+
+void FrmQuery::showMessages(const QList<StatementReport> &reports)
+{
+    if (!m_messages) {
+        m_messages =
+            createList(QStringLiteral("lvwMensajes"),
+                       {QStringLiteral("Line"), QStringLiteral("Statement"), QStringLiteral("Rows"),
+                        QStringLiteral("Time"), QStringLiteral("Message")});
+        m_messages->setRootIsDecorated(false);
+        m_messages->setAccessibleName(QStringLiteral("Messages of the last script"));
+        m_scriptPages.append(m_messages);
+        m_pageStack->addWidget(m_messages);
+        m_tabQuery->addTab(QStringLiteral("&Messages"));
+        m_tabQuery->setTabToolTip(m_tabQuery->count() - 1,
+                                  QStringLiteral("What each statement of the last script did"));
+    }
+    m_messages->clear();
+    for (const StatementReport &r : reports) {
+        QString rows;
+        if (r.rowsReturned >= 0)
+            rows = QStringLiteral("%1 returned").arg(r.rowsReturned);
+        else if (r.rowsAffected >= 0)
+            rows = QStringLiteral("%1 affected").arg(r.rowsAffected);
+        QString message = r.error;
+        if (!r.sqlState.isEmpty())
+            message = QStringLiteral("[%1] %2").arg(r.sqlState, r.error);
+        auto *item = new QTreeWidgetItem(
+            m_messages, {QString::number(r.line), r.firstLine, rows,
+                         QStringLiteral("%1 s").arg(double(r.elapsedMs) / 1000.0, 0, 'f', 3),
+                         message.isEmpty() ? QStringLiteral("OK") : message});
+        item->setData(0, kvn::ItemImageRole, message.isEmpty() ? 3 : 2);
+    }
+}
+
+void FrmQuery::clearScriptPages()
+{
+    if (m_scriptPages.isEmpty())
+        return;
+    if (m_pageStack->currentIndex() >= PageHistory)
+        selectTab(PageQuery);
+    for (QWidget *page : std::as_const(m_scriptPages)) {
+        const int index = m_pageStack->indexOf(page);
+        m_pageStack->removeWidget(page);
+        m_tabQuery->removeTab(index);
+        page->deleteLater();
+    }
+    m_scriptPages.clear();
+    m_messages = nullptr;
+}
+
+void FrmQuery::setElapsed(qint64 ms)
+{
+    m_elapsed->setText(QStringLiteral("%1 s").arg(double(ms) / 1000.0, 0, 'f', 3));
 }
 
 void FrmQuery::setStatusText(int panel, const QString &text)

@@ -22,7 +22,10 @@ namespace tavolo {
 
 class FrmMain;
 class Grid;
+class GridModel;
 class QueryRun;
+class ScriptRun;
+struct StatementReport;
 enum class ExportFormat;
 
 /**
@@ -121,6 +124,21 @@ public:
     Grid *grid() const { return m_grid; }
     /** The sheet's query run: one statement at a time, loading into grid(). */
     QueryRun *queryRun() const { return m_run; }
+    /** The sheet's script run: a script's statements in turn, its first result into grid(). */
+    ScriptRun *scriptRun() const { return m_script; }
+    /** The result grid in front: a script's further result when its page shows, else grid(). */
+    Grid *activeGrid() const;
+    /** A page for a script's result @p result (1 and up), "Result N+1" after the Part's pages;
+     *  @return its grid's model. */
+    GridModel *addResultPage(int result);
+    /** Fills the Messages page (made when missing) with one line per statement of a script. */
+    void showMessages(const QList<StatementReport> &reports);
+    /** Removes the pages of the last script's further results and messages. */
+    void clearScriptPages();
+    /** The number of the page of a script's messages; 0 when there is none. */
+    int messagesPage() const;
+    /** Shows the elapsed time of the last run in the status bar's own panel. */
+    void setElapsed(qint64 ms);
     QTreeWidget *quickView() const { return m_quickView; }
     QTreeWidget *fieldList() const { return m_fields; }
     QTreeWidget *historyList() const { return m_history; }
@@ -158,6 +176,9 @@ private:
     FrmMain *m_main;
     int m_number;
     QueryRun *m_run = nullptr;
+    ScriptRun *m_script = nullptr;
+    QList<QWidget *> m_scriptPages; // after the Part's four: further results, then messages
+    QTreeWidget *m_messages = nullptr;
     bool m_unloading = false;
     bool m_firstActivation = true;
     bool m_dragging = false;
@@ -185,6 +206,7 @@ private:
     kvn::CodeEditor *m_historyView = nullptr;
     QStatusBar *m_status = nullptr;
     QLabel *m_panels[3] = {};
+    QLabel *m_elapsed = nullptr;
     QProgressBar *m_progress = nullptr;
 };
 

@@ -1,4 +1,4 @@
-// A sheet's commands on its result grid: select, deselect, copy, delete and sort rows.
+// A sheet's commands on the result grid in front: select, deselect, copy, delete and sort rows.
 // None of them touches the database: deleting a row removes it from the grid only.
 #include "frmmain.h"
 
@@ -44,22 +44,22 @@ void appendRow(const GridModel *model, int row, int cols, QString *out)
 void FrmQuery::selectAllRows()
 {
     m_main->beginBusyPhase();
-    actOnAllRows(grid(), Grid::ActionSelectBlock);
+    actOnAllRows(activeGrid(), Grid::ActionSelectBlock);
     m_main->endBusyPhase();
 }
 
 void FrmQuery::cancelSelection()
 {
     m_main->beginBusyPhase();
-    actOnAllRows(grid(), Grid::ActionDeselectBlock);
+    actOnAllRows(activeGrid(), Grid::ActionDeselectBlock);
     m_main->endBusyPhase();
 }
 
 void FrmQuery::sortColumns(bool ascending)
 {
-    if (grid()->DataRowCnt() <= 0)
+    if (activeGrid()->DataRowCnt() <= 0)
         return;
-    Grid *grid = m_grid;
+    Grid *grid = activeGrid();
     grid->setCol(1);
     grid->setCol2(grid->MaxCols());
     grid->setRow(0);
@@ -73,7 +73,7 @@ void FrmQuery::sortColumns(bool ascending)
 void FrmQuery::deleteRows()
 {
     m_main->SetBusy(true);
-    Grid *grid = m_grid;
+    Grid *grid = activeGrid();
     if (grid->ActiveRow() > 0 && grid->IsBlockSelected()) {
         grid->setReDraw(false);
         int first = grid->SelBlockRow();
@@ -101,7 +101,7 @@ void FrmQuery::deleteRows()
 void FrmQuery::copyRows()
 {
     m_main->SetBusy(true);
-    const Grid *grid = m_grid;
+    const Grid *grid = activeGrid();
     const GridModel *model = grid->gridModel();
     const int cols = grid->MaxCols();
     const int rows = grid->DataRowCnt();
@@ -130,7 +130,7 @@ void FrmQuery::copyRows()
 
 void FrmQuery::copyHeader()
 {
-    const Grid *grid = m_grid;
+    const Grid *grid = activeGrid();
     QStringList headers;
     for (int c = 1; c <= grid->MaxCols(); ++c)
         headers.append(grid->GetText(c, 0));

@@ -70,7 +70,7 @@ QString pdfFileText(const QString &path)
 
 void FrmQuery::printGrid()
 {
-    FrmPreview::showModal(m_main, grid()->hwnd());
+    FrmPreview::showModal(m_main, activeGrid()->hwnd());
 }
 
 } // namespace tavolo

@@ -14,6 +14,8 @@
 #include "gridmodel.h"
 #include "history.h"
 #include "queryrun.h"
+#include "scriptrun.h"
+#include "sqlscript.h"
 #include "tavolosettings.h"
 
 #include "connection.h"
@@ -25,6 +27,8 @@
 
 #include <QAction>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace tavolo {
 
@@ -82,6 +86,7 @@ void FrmMain::ClearResult(FrmQuery *sheet)
     sheet->grid()->SetText(1, 1, QString());
     sheet->quickView()->clear();
     sheet->fieldList()->clear();
+    sheet->clearScriptPages();
 }
 
 bool FrmMain::EjecutaQuery()
@@ -148,6 +153,128 @@ bool FrmMain::EjecutaQuery()
         return endRun(sheet, false);
     }
     return true;
+}
+
+bool FrmMain::RunScript()
+{
+    if (isRunning())
+        return false;
+    FrmQuery *sheet = activeSheet();
+    QString sql;
+    if (!CheckRunnable(sheet, &sql))
+        return false;
+    const QList<ScriptStatement> statements = splitScript(sql);
+    if (statements.isEmpty()) { // comments only
+        critical(this, QStringLiteral("You must write a SQL Query."));
+        sheet->editor()->setFocus();
+        return false;
+    }
+    const int d = dataSources().FindDataSource(sheet->chosenDataSource());
+    ClearResult(sheet);
+    if (d == 0)
+        return endRun(sheet, false);
+
+    SetBusy(true);
+    HabilitaMenues(false);
+    HabilitaBotones(false);
+    button(QStringLiteral("cmdQStop"))->setEnabled(true);
+    button(QStringLiteral("cmdSalir"))->setEnabled(false);
+    sheet->editor()->setEnabled(false);
+    m_runSheet = sheet;
+    m_runIsScript = true;
+
+    bool ok = false;
+    const int timeout = settings().QueryTimeout.trimmed().toInt(&ok);
+    if (!ok) {
+        status(sheet, QStringLiteral("The query time-out \"%1\" is not a number")
+                          .arg(settings().QueryTimeout));
+        return endRun(sheet, false);
+    }
+    QString historyError;
+    if (!GrabaHistorialSQL(sheet->editor()->Text(), &historyError))
+        critical(this, historyError);
+    sheet->reloadHistory();
+
+    ScriptRun *script = sheet->scriptRun();
+    const int count = int(statements.size());
+    connect(script, &ScriptRun::statementStarted, this, [this, count](int index) {
+        if (m_runSheet) {
+            status(m_runSheet,
+                   QStringLiteral("Executing statement %1 of %2 ....").arg(index + 1).arg(count));
+        }
+    });
+    connect(script, &ScriptRun::resultStarted, this, &FrmMain::scriptResultStarted);
+    connect(script, &ScriptRun::rowsReady, this,
+            [this](int, qint64 rows) { FrmStop::instance(this)->setRowCount(rows); });
+    connect(script, &ScriptRun::statementEnded, this, [this] {
+        // Between statements only a cancel makes sense.
+        FrmStop::release();
+        button(QStringLiteral("cmdDetener"))->setEnabled(false);
+        button(QStringLiteral("cmdQStop"))->setEnabled(true);
+        if (m_runSheet)
+            m_runSheet->grid()->setReDraw(true);
+    });
+    connect(script, &ScriptRun::finished, this, &FrmMain::scriptFinished);
+    connect(script, &QObject::destroyed, this, [this] { endRun(nullptr, false, true); });
+    // Critical commands are confirmed one statement at a time, as they come.
+    const auto confirm = [this](const ScriptStatement &statement) {
+        return !needsConfirmation(statement.text, settings().CriticalCommands) ||
+               AskYesNo(this, QStringLiteral("Confirma ejecutar este comando crítico definido."));
+    };
+    const auto further = [sheet](int result) { return sheet->addResultPage(result); };
+    if (!script->start(dataSources().connection(d), statements, sheet->grid()->gridModel(), timeout,
+                       settings().ScriptGoesOnAfterErrors, confirm, further)) {
+        return endRun(sheet, false);
+    }
+    return true;
+}
+
+void FrmMain::scriptResultStarted(int result)
+{
+    FrmQuery *sheet = m_runSheet;
+    if (!sheet)
+        return;
+    if (result == 0) {
+        // The first result is griQuery's, with its field lists, as a single statement's is.
+        const QueryRun *run = sheet->scriptRun()->queryRun();
+        sheet->selectTab(FrmQuery::PageResult);
+        for (const FieldInfoRow &row : run->fieldInfo()) {
+            auto *item = new QTreeWidgetItem(sheet->fieldList(), row.texts());
+            item->setData(0, kvn::ItemImageRole, 3);
+        }
+        for (const QString &name : run->fieldNames()) {
+            auto *item = new QTreeWidgetItem(sheet->quickView(), {name});
+            item->setData(0, kvn::ItemImageRole, 3);
+        }
+    }
+    button(QStringLiteral("cmdDetener"))->setEnabled(true);
+    button(QStringLiteral("cmdQStop"))->setEnabled(false);
+    FrmStop::instance(this)->show();
+}
+
+void FrmMain::scriptFinished()
+{
+    FrmQuery *sheet = m_runSheet;
+    if (!sheet)
+        return;
+    const ScriptRun *script = sheet->scriptRun();
+    const QList<StatementReport> reports = script->reports();
+    sheet->showMessages(reports);
+    const auto failed =
+        int(std::count_if(reports.cbegin(), reports.cend(),
+                          [](const StatementReport &r) { return !r.error.isEmpty(); }));
+    if (failed > 0 || script->resultCount() == 0)
+        sheet->selectTab(sheet->messagesPage());
+    else if (sheet->grid()->gridModel()->rowCount() > 0)
+        sheet->grid()->setCurrentIndex(sheet->grid()->model()->index(0, 0));
+    if (!m_cancelling) {
+        status(
+            sheet,
+            failed == 0
+                ? QStringLiteral("%1 statements run.").arg(reports.size())
+                : QStringLiteral("%1 statements run, %2 failed.").arg(reports.size()).arg(failed));
+    }
+    endRun(sheet, script->succeeded(), true);
 }
 
 void FrmMain::runColumnsReady()
@@ -236,7 +363,12 @@ bool FrmMain::endRun(FrmQuery *sheet, bool done, bool started)
     if (sheet) {
         sheet->editor()->setEnabled(true);
         sheet->grid()->setReDraw(true);
+        if (started) {
+            sheet->setElapsed(m_runIsScript ? sheet->scriptRun()->elapsedMs()
+                                            : sheet->queryRun()->elapsedMs());
+        }
         disconnect(sheet->queryRun(), nullptr, this, nullptr);
+        disconnect(sheet->scriptRun(), nullptr, this, nullptr);
     }
     if (FrmQuery *active = activeSheet()) {
         active->editor()->setEnabled(true);
@@ -248,6 +380,7 @@ bool FrmMain::endRun(FrmQuery *sheet, bool done, bool started)
     m_runConnection = nullptr;
     m_cancelling = false;
     m_runAsked = false;
+    m_runIsScript = false;
     if (started)
         Q_EMIT runEnded(done);
     return done;
@@ -255,7 +388,11 @@ bool FrmMain::endRun(FrmQuery *sheet, bool done, bool started)
 
 void FrmMain::requestStop()
 {
-    if (m_runSheet)
+    if (!m_runSheet)
+        return;
+    if (m_runIsScript)
+        m_runSheet->scriptRun()->stop();
+    else
         m_runSheet->queryRun()->stop();
 }
 
@@ -276,7 +413,11 @@ void FrmMain::CancelQuery()
     SetBusy(true);
     m_cancelling = true;
     status(sheet, QStringLiteral("Cancelando ejecución de SQL"));
-    sheet->queryRun()->cancel(); // ends the run at once
+    if (m_runIsScript) {
+        sheet->scriptRun()->cancel(); // the script ends from the event loop
+    } else {
+        sheet->queryRun()->cancel(); // ends the run at once
+    }
     status(sheet, QStringLiteral("Ejecución de sentencia SQL cancelada con éxito."));
 }
 

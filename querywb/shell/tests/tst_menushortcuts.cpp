@@ -58,6 +58,8 @@ const Row Rows[] = {
     {"Shift+F3 finds the previous match", Qt::SHIFT | Qt::Key_F3, 30, 0, nullptr, "25+1", ""},
     {"F5 runs the query", QKeyCombination(Qt::Key_F5), 0, 0, nullptr, nullptr,
      "prompt critical You must connect a DataSource., run"},
+    {"Alt+X runs the text as a script", Qt::ALT | Qt::Key_X, 0, 0, nullptr, nullptr,
+     "prompt critical You must connect a DataSource."},
     // The sheet frame's own Close.
     {"Ctrl+W closes the sheet", Qt::CTRL | Qt::Key_W, 0, 0, nullptr, nullptr, "sheets 1"},
     {"Ctrl+F4 closes the sheet", Qt::CTRL | Qt::Key_F4, 0, 0, nullptr, nullptr, "sheets 1"},

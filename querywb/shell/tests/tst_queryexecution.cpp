@@ -15,6 +15,8 @@
 #include "recordset.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void stopKeepsLoadedRows();
     void cancelLongStatement();
     void accessFile();
+    void runScript_data();
+    void runScript();
 
 private:
     QString status() const;
@@ -426,6 +430,111 @@ void tst_QueryExecution::accessFile()
     m_prompts->queueAnswer(QStringLiteral("No"));  // "SQL Query returns records"
     QVERIFY(!testing::runQuery(m_main.get()));
     QVERIFY2(status().contains(QLatin1String("open read-only")), qPrintable(status()));
+}
+
+void tst_QueryExecution::runScript_data()
+{
+    QTest::addColumn<QString>("third"); // the script's third statement
+    QTest::addColumn<bool>("goOn");     // the setting
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("results");
+    const QString select = QStringLiteral("SELECT a, b FROM s5 ORDER BY a");
+    const QString failing = QStringLiteral("SELECT x FROM no_such_table");
+    QTest::newRow("five statements")
+        << select << false
+        << QStringList{QStringLiteral("0 affected"), QStringLiteral("3 affected"),
+                       QStringLiteral("3 returned"), QStringLiteral("2 affected"),
+                       QStringLiteral("1 returned")}
+        << 2;
+    QTest::newRow("a failure ends the script")
+        << failing << false
+        << QStringList{QStringLiteral("0 affected"), QStringLiteral("3 affected"),
+                       QStringLiteral("")}
+        << 0;
+    QTest::newRow("a failure passed over when the settings say so")
+        << failing << true
+        << QStringList{QStringLiteral("0 affected"), QStringLiteral("3 affected"),
+                       QStringLiteral(""), QStringLiteral("2 affected"),
+                       QStringLiteral("1 returned")}
+        << 1;
+}
+
+void tst_QueryExecution::runScript()
+{
+    QFETCH(QString, third);
+    QFETCH(bool, goOn);
+    QFETCH(QStringList, messages);
+    QFETCH(int, results);
+    QCOMPARE(testing::runStatements(m_connect, {"DROP TABLE IF EXISTS s5"}), QString());
+    settings().ScriptGoesOnAfterErrors = goOn;
+    sheet()->setSqlText(
+        QStringLiteral("CREATE TABLE s5 (a INTEGER, b VARCHAR(10));\n"
+                       "INSERT INTO s5 VALUES (1, 'x'), (2, 'y'), (3, 'z');\n") +
+        third +
+        QStringLiteral(";\n-- the critical one\nUPDATE s5 SET b = 'w' WHERE a >= 2;\n"
+                       "SELECT count(*) FROM s5 WHERE b = 'w'"));
+    const bool reachesUpdate = messages.size() > 3;
+    if (reachesUpdate)
+        m_prompts->queueAnswer(QStringLiteral("Yes")); // UPDATE, asked when its turn comes
+    QCOMPARE(testing::runScript(m_main.get()),
+             third != QLatin1String("SELECT x FROM no_such_table"));
+    QCOMPARE(m_prompts->pendingAnswers(), 0);
+    settings().ScriptGoesOnAfterErrors = false;
+
+    // One line per statement sent: where it starts, its first line, its rows, its time, its end.
+    auto *list = sheet()->findChild<QTreeWidget *>(QStringLiteral("lvwMensajes"));
+    QVERIFY(list);
+    QCOMPARE(list->topLevelItemCount(), messages.size());
+    for (int i = 0; i < messages.size(); ++i) {
+        const QTreeWidgetItem *line = list->topLevelItem(i);
+        QCOMPARE(line->text(2), messages.at(i));
+        QVERIFY(line->text(3).endsWith(QLatin1String(" s")));
+        if (i == 2 && third.contains(QLatin1String("no_such_table"))) {
+            QVERIFY2(line->text(4).contains(QLatin1String("no_such_table")),
+                     qPrintable(line->text(4)));
+            QVERIFY2(line->text(4).startsWith(QLatin1Char('[')), qPrintable(line->text(4)));
+        } else {
+            QCOMPARE(line->text(4), QStringLiteral("OK"));
+        }
+    }
+    const int lines[] = {1, 2, 3, 5, 6}; // the comment before UPDATE is not its start
+    for (int i = 0; i < messages.size(); ++i)
+        QCOMPARE(list->topLevelItem(i)->text(0), QString::number(lines[i]));
+
+    // The first result is griQuery's; a further one has a page of its own before the messages.
+    auto *tabs = sheet()->findChild<QTabBar *>(QStringLiteral("TabQuery"));
+    QCOMPARE(tabs->count(), 4 + (results > 1 ? results - 1 : 0) + 1);
+    QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("&Messages"));
+    if (results >= 1) {
+        const bool selectFirst = third.startsWith(QLatin1String("SELECT a"));
+        QCOMPARE(sheet()->grid()->GetText(2, 3), selectFirst ? QStringLiteral("z") : QString());
+        if (!selectFirst)
+            QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("2"));
+    }
+    if (results == 2) {
+        auto *second = sheet()->findChild<Grid *>(QStringLiteral("griResult_1"));
+        QVERIFY(second);
+        QCOMPARE(second->GetText(1, 1), QStringLiteral("2"));
+        QCOMPARE(tabs->tabText(4), QStringLiteral("Result &2"));
+        QCOMPARE(status(), QStringLiteral("5 statements run."));
+        // The commands act on the result in front.
+        sheet()->selectTab(5);
+        QCOMPARE(sheet()->activeGrid(), second);
+        m_main->CopyRows();
+        QVERIFY2(QApplication::clipboard()->text().endsWith(QLatin1String("\n2\n")),
+                 qPrintable(QApplication::clipboard()->text()));
+    } else {
+        QCOMPARE(tabs->currentIndex(), tabs->count() - 1); // a failure shows the messages
+    }
+    QVERIFY(!sheet()->findChild<QLabel *>(QStringLiteral("staQuery_4"))->text().isEmpty());
+    QVERIFY(!m_main->isRunning());
+    QVERIFY(m_main->button(QStringLiteral("cmdScript"))->isEnabled());
+
+    // A run with F5 takes the script's pages away.
+    sheet()->setSqlText(QStringLiteral("SELECT COUNT(*) FROM t"));
+    QVERIFY(testing::runQuery(m_main.get()));
+    QCOMPARE(tabs->count(), 4);
+    QVERIFY(!sheet()->findChild<QTreeWidget *>(QStringLiteral("lvwMensajes")));
 }
 
 QTEST_MAIN(tst_QueryExecution)

@@ -115,14 +115,20 @@ inline void closeWorkbench(std::unique_ptr<FrmMain> &main)
 /** Runs the active sheet's statement as F5 does and lets the event loop run until the run has
  *  ended (two minutes at most). @return what the run came to: true when it was sent and went
  *  through to its end, false when a check or a question stopped it or it failed. */
-inline bool runQuery(FrmMain *main, int timeoutMs = 120000)
+inline bool runQuery(FrmMain *main, int timeoutMs = 120000, bool (FrmMain::*run)() = nullptr)
 {
     QSignalSpy ended(main, &FrmMain::runEnded);
-    if (!main->EjecutaQuery())
+    if (!(run ? (main->*run)() : main->EjecutaQuery()))
         return false;
     if (ended.isEmpty() && !ended.wait(timeoutMs))
         return false;
     return ended.constFirst().at(0).toBool();
+}
+
+/** The same for Run Script. */
+inline bool runScript(FrmMain *main)
+{
+    return runQuery(main, 120000, &FrmMain::RunScript);
 }
 
 } // namespace tavolo::testing
