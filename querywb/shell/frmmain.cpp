@@ -649,6 +649,8 @@ void FrmMain::NewSheet()
     if (m_savedHistorySplit >= 0)
         sheetWindow->setHistorySplit(m_savedHistorySplit);
     connect(sheetWindow, &FrmQuery::runRequested, this, [this] { EjecutaQuery(); });
+    connect(sheetWindow, &FrmQuery::runStatementRequested, this,
+            [this] { RunStatementAtCursor(); });
     connect(sheetWindow->editor(), &kvn::CodeEditor::textChanged, this,
             &FrmMain::scheduleSheetSave);
     QMdiSubWindow *sub = m_area->addSubWindow(sheetWindow);

@@ -70,6 +70,9 @@ public:
      *  statement did. A failing statement ends the script unless the settings say to go on.
      *  @return true when the script was started; runEnded() then tells its end. */
     bool RunScript();
+    /** Ctrl+Enter: runs the statement under the cursor as Run Script runs a script (the
+     *  selection, when there is one). */
+    bool RunStatementAtCursor();
     /** Whether a statement is running (the commands are locked meanwhile). */
     bool isRunning() const { return !m_runSheet.isNull(); }
     /** Stop Query: cancels the statement that is executing. */
@@ -184,6 +187,7 @@ private:
     void runFinished();
     void runFailed(const DbAccess::DbError &error);
     // The script run's signals, for the running sheet.
+    bool runScript(bool atCursor);
     void scriptResultStarted(int result);
     void scriptFinished();
     /** Gives the window back after a run or a refused one; @p sheet may be gone. runEnded()

@@ -148,6 +148,8 @@ public:
 Q_SIGNALS:
     /** F5 (any modifiers) or a double-click on a table or view: the main window runs the text. */
     void runRequested();
+    /** Ctrl+Enter: the main window runs the statement under the cursor (or the selection). */
+    void runStatementRequested();
 
 protected:
     bool event(QEvent *event) override;

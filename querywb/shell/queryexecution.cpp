@@ -157,13 +157,33 @@ bool FrmMain::EjecutaQuery()
 
 bool FrmMain::RunScript()
 {
+    return runScript(false);
+}
+
+bool FrmMain::RunStatementAtCursor()
+{
+    return runScript(true);
+}
+
+bool FrmMain::runScript(bool atCursor)
+{
     if (isRunning())
         return false;
     FrmQuery *sheet = activeSheet();
     QString sql;
     if (!CheckRunnable(sheet, &sql))
         return false;
-    const QList<ScriptStatement> statements = splitScript(sql);
+    QList<ScriptStatement> statements = splitScript(sql);
+    if (atCursor && statements.size() > 1 && sheet->editor()->SelText().isEmpty()) {
+        // The statement the cursor is in, or the last one before it (the cursor may sit after
+        // its semicolon); found in the editor's own text, whose places the cursor counts in.
+        const QList<ScriptStatement> all = splitScript(sheet->editor()->Text());
+        const int cursor = sheet->editor()->SelStart();
+        qsizetype chosen = 0;
+        for (qsizetype i = 0; i < all.size() && all.at(i).start <= cursor; ++i)
+            chosen = i;
+        statements = {all.value(chosen)};
+    }
     if (statements.isEmpty()) { // comments only
         critical(this, QStringLiteral("You must write a SQL Query."));
         sheet->editor()->setFocus();

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void accessFile();
     void runScript_data();
     void runScript();
+    void runStatementAtCursor_data();
+    void runStatementAtCursor();
 
 private:
     QString status() const;
@@ -535,6 +537,38 @@ void tst_QueryExecution::runScript()
     QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(tabs->count(), 4);
     QVERIFY(!sheet()->findChild<QTreeWidget *>(QStringLiteral("lvwMensajes")));
+}
+
+void tst_QueryExecution::runStatementAtCursor_data()
+{
+    QTest::addColumn<int>("cursor"); // in "SELECT 1;\nSELECT 2;\nSELECT 3"
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("in the first") << 3 << "1";
+    QTest::newRow("in the middle one") << 14 << "2";
+    QTest::newRow("just after a semicolon") << 9 << "1";
+    QTest::newRow("at the end") << 28 << "3";
+}
+
+void tst_QueryExecution::runStatementAtCursor()
+{
+    QFETCH(int, cursor);
+    QFETCH(QString, shown);
+    sheet()->setSqlText(QStringLiteral("SELECT 1;\nSELECT 2;\nSELECT 3"));
+    sheet()->editor()->setSelStart(cursor);
+    QSignalSpy ended(m_main.get(), &FrmMain::runEnded);
+    m_main->activateWindow(); // the connect banner was the last window shown
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    sheet()->editor()->setFocus();
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(ended.constFirst().at(0).toBool(), true);
+    QCOMPARE(sheet()->grid()->GetText(1, 1), shown);
+    auto *list = sheet()->findChild<QTreeWidget *>(QStringLiteral("lvwMensajes"));
+    QVERIFY(list);
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("SELECT ") + shown);
+    QCOMPARE(sheet()->sqlText(), QStringLiteral("SELECT 1;\nSELECT 2;\nSELECT 3")); // no line break
 }
 
 QTEST_MAIN(tst_QueryExecution)
