@@ -219,6 +219,27 @@ void DataSourceTable::openInBackground(
     thread->start();
 }
 
+void DataSourceTable::reconnectInBackground(
+    int n, QObject *context, std::function<void(bool ok, const DbAccess::DbError &error)> done)
+{
+    const std::shared_ptr<Slot> slot = m_entries.at(n - 1);
+    auto result = std::make_shared<std::pair<bool, DbAccess::DbError>>();
+    QThread *thread = QThread::create([slot, result] {
+        result->first = slot->connection->Reconnect();
+        result->second = slot->connection->lastError();
+    });
+    thread->setObjectName(QStringLiteral("reconnect data source"));
+    QPointer<QObject> guard(context);
+    QObject::connect(thread, &QThread::finished, thread, [this, n, slot, result, guard, done] {
+        if (n <= count() && m_entries.at(n - 1) == slot)
+            entry(n).InTransaction = false; // a transaction does not outlive its connection
+        if (guard && done)
+            done(result->first, result->second);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
 void DataSourceTable::release(int n)
 {
     DataSourceEntry &e = entry(n);

@@ -85,6 +85,10 @@ public:
                           const QString &password, const QString &filePath,
                           const QString &displayName, QObject *context,
                           std::function<void(bool ok, const DbAccess::DbError &error)> done);
+    /** Opens entry @p n's connection again after it was lost, on a thread of its own; @p done
+     *  comes as for openInBackground(). The lists are kept. */
+    void reconnectInBackground(int n, QObject *context,
+                               std::function<void(bool ok, const DbAccess::DbError &error)> done);
     /** Frees entry @p n and closes its connection if it is open. */
     void release(int n);
 

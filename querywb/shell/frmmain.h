@@ -188,6 +188,9 @@ private:
     void runFailed(const DbAccess::DbError &error);
     // The script run's signals, for the running sheet.
     bool runScript(bool atCursor);
+    /** After a run that failed because the connection is gone: says so and offers to open it
+     *  again (in the background). Nothing is run again. */
+    void offerReconnect(FrmQuery *sheet, int source, const DbAccess::DbError &error);
     void scriptResultStarted(int result);
     void scriptFinished();
     /** Gives the window back after a run or a refused one; @p sheet may be gone. runEnded()
@@ -227,6 +230,7 @@ private:
     QPointer<DbAccess::Connection> m_runConnection;
     bool m_runAsked = false;
     bool m_runIsScript = false;
+    int m_runSource = 0; // the data source's entry
     bool m_cancelling = false;
     qint64 m_lastRepaint = 0; // ms on the run's clock
 };

@@ -125,6 +125,7 @@ bool FrmMain::EjecutaQuery()
     }
     DbAccess::Connection *connection = dataSources().connection(d);
     m_runConnection = connection;
+    m_runSource = d;
     m_cancelling = false;
     connect(connection, &DbAccess::Connection::ExecuteComplete, this, &FrmMain::executeComplete);
 
@@ -202,6 +203,7 @@ bool FrmMain::runScript(bool atCursor)
     sheet->editor()->setEnabled(false);
     m_runSheet = sheet;
     m_runIsScript = true;
+    m_runSource = d;
 
     bool ok = false;
     const int timeout = settings().QueryTimeout.trimmed().toInt(&ok);
@@ -294,7 +296,15 @@ void FrmMain::scriptFinished()
                 ? QStringLiteral("%1 statements run.").arg(reports.size())
                 : QStringLiteral("%1 statements run, %2 failed.").arg(reports.size()).arg(failed));
     }
+    const int source = m_runSource;
     endRun(sheet, script->succeeded(), true);
+    if (!reports.isEmpty()) {
+        const StatementReport &last = reports.constLast();
+        const DbAccess::DbError lost(DbAccess::DbError::StatementFailed, last.error, QString(),
+                                     last.sqlState);
+        if (lost.connectionLost())
+            offerReconnect(sheet, source, lost);
+    }
 }
 
 void FrmMain::runColumnsReady()
@@ -370,7 +380,42 @@ void FrmMain::runFailed(const DbAccess::DbError &error)
     FrmQuery *sheet = m_runSheet;
     if (sheet && error.Number() != 0 && !m_cancelling)
         status(sheet, error.Description());
+    const int source = m_runSource;
     endRun(sheet, false, true);
+    if (sheet && error.connectionLost())
+        offerReconnect(sheet, source, error);
+}
+
+void FrmMain::offerReconnect(FrmQuery *sheet, int source, const DbAccess::DbError &error)
+{
+    if (source < 1 || source > dataSources().count() || dataSources().entry(source).Free)
+        return;
+    if (!AskYesNo(this, QStringLiteral("The connection to the data source was lost:\n\n%1\n\n"
+                                       "Connect again? Nothing is run again until you run it.")
+                            .arg(error.Description())))
+        return;
+    QPointer<FrmQuery> target(sheet);
+    const bool hadTransaction = dataSources().entry(source).InTransaction;
+    status(sheet, QStringLiteral("Connecting again ...."));
+    beginBusyPhase();
+    dataSources().reconnectInBackground(
+        source, this, [this, target, hadTransaction](bool ok, const DbAccess::DbError &failure) {
+            endBusyPhase();
+            if (hadTransaction) { // the transaction went with the old connection
+                button(QStringLiteral("cmdIniTrx"))->setEnabled(true);
+                button(QStringLiteral("cmdFinTrx"))->setEnabled(false);
+                button(QStringLiteral("cmdRollTrx"))->setEnabled(false);
+            }
+            if (ok) {
+                if (target)
+                    status(target, QStringLiteral("Connected again."));
+                return;
+            }
+            if (target)
+                status(target, failure.Description());
+            critical(this, kvn::errorText(QStringLiteral("NewConection"), failure.Number(),
+                                          failure.Description()));
+        });
 }
 
 bool FrmMain::endRun(FrmQuery *sheet, bool done, bool started)
@@ -401,6 +446,7 @@ bool FrmMain::endRun(FrmQuery *sheet, bool done, bool started)
     m_cancelling = false;
     m_runAsked = false;
     m_runIsScript = false;
+    m_runSource = 0;
     if (started)
         Q_EMIT runEnded(done);
     return done;
@@ -419,7 +465,8 @@ void FrmMain::requestStop()
 void FrmMain::executeComplete(qint64 recordsAffected, const DbAccess::DbError &error)
 {
     Q_UNUSED(recordsAffected);
-    if (error.Number() != 0 && !m_cancelling) {
+    // A lost connection is said once, with the offer to connect again (runFailed()).
+    if (error.Number() != 0 && !m_cancelling && !error.connectionLost()) {
         critical(this,
                  error.Source() + QStringLiteral("\n\n") + error.Description() + QLatin1Char('\n'));
     }

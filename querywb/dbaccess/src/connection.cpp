@@ -25,6 +25,22 @@ std::shared_ptr<Odbc::Dbc> ConnectionPrivate::handle(DbError *failure)
     return dbc;
 }
 
+bool Connection::Reconnect()
+{
+    d->error = DbError();
+    if (d->resolved.isEmpty()) {
+        d->error = DbError(DbError::NotOpen, QStringLiteral("The connection is not open."));
+        return false;
+    }
+    std::shared_ptr<Odbc::Dbc> fresh =
+        Odbc::Dbc::connect(d->resolved, d->connectionTimeout, &d->error);
+    if (!fresh)
+        return false;
+    d->dbc = std::move(fresh);
+    d->inTransaction = false;
+    return true;
+}
+
 Connection::Connection(QObject *parent) : QObject(parent), d(std::make_unique<ConnectionPrivate>())
 {
 }

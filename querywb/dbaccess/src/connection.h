@@ -56,6 +56,11 @@ public:
     std::unique_ptr<Recordset> OpenSchema(int schema,
                                           const QStringList &restrictions = QStringList());
 
+    // Opens the connection again with what it was opened with, after it was lost (the server
+    // went away or ended the session); the old handle is let go, and an open transaction with it.
+    // Waits for the driver: call it off the window's thread.
+    bool Reconnect();
+
     bool BeginTrans();
     bool CommitTrans();
     bool RollbackTrans();

@@ -16,6 +16,12 @@ int DbError::Number() const
     return m_nativeError != 0 ? m_nativeError : int(m_kind);
 }
 
+bool DbError::connectionLost() const
+{
+    return m_sqlState.startsWith(QLatin1String("08")) || m_sqlState == QLatin1String("57P01") ||
+           m_sqlState == QLatin1String("57P02") || m_sqlState == QLatin1String("57P03");
+}
+
 QString DbError::maskSecrets(const QString &text)
 {
     // A value runs to the next ';', or is a {braced} value in which '}}' stands for '}'.

@@ -41,6 +41,9 @@ public:
     QString Source() const { return m_source; }
     QString SQLState() const { return m_sqlState; }
     int NativeError() const { return m_nativeError; }
+    // Whether the connection itself is gone (SQLSTATE class 08, or the server ended the session:
+    // PostgreSQL's 57P01 to 57P03): nothing more runs on it until it is opened again.
+    bool connectionLost() const;
 
     // Masks the values of PWD= and Password= keys in a text that may hold a connection string.
     static QString maskSecrets(const QString &text);

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void runScript();
     void runStatementAtCursor_data();
     void runStatementAtCursor();
+    void lostConnection();
 
 private:
     QString status() const;
@@ -569,6 +570,40 @@ void tst_QueryExecution::runStatementAtCursor()
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("SELECT ") + shown);
     QCOMPARE(sheet()->sqlText(), QStringLiteral("SELECT 1;\nSELECT 2;\nSELECT 3")); // no line break
+}
+
+void tst_QueryExecution::lostConnection()
+{
+    if (m_backend != QLatin1String("postgresql"))
+        QSKIP("the server ends the session here; a SQLite file has no server");
+    sheet()->setSqlText(QStringLiteral("SELECT pg_backend_pid()"));
+    QVERIFY(testing::runQuery(m_main.get()));
+    const QString pid = sheet()->grid()->GetText(1, 1);
+    QVERIFY(pid.toInt() > 0);
+    QCOMPARE(
+        testing::runStatements(
+            m_connect, {qPrintable(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid))}),
+        QString());
+
+    // The next statement fails: the window says the connection is gone and offers to connect
+    // again, and nothing else (no error box besides, nothing run again).
+    kvn::Prompt::clearHistory();
+    m_prompts->queueAnswer(QStringLiteral("Yes"));
+    sheet()->setSqlText(QStringLiteral("SELECT 1"));
+    QVERIFY(!testing::runQuery(m_main.get()));
+    const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
+    QCOMPARE(prompts.size(), 1);
+    QVERIFY2(
+        prompts.at(0).text.startsWith(QLatin1String("The connection to the data source was lost")),
+        qPrintable(prompts.at(0).text));
+    QCOMPARE(prompts.at(0).buttons, QStringLiteral("Yes,No"));
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Connected again."), 30000);
+    QCOMPARE(sheet()->grid()->DataRowCnt(), 0);
+
+    // The user runs it again: it works on the new connection.
+    QVERIFY(testing::runQuery(m_main.get()));
+    QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("1"));
+    QVERIFY(sheet()->grid()->GetText(1, 1) != pid);
 }
 
 QTEST_MAIN(tst_QueryExecution)
