@@ -2,8 +2,8 @@
 // FrmMain::EjecutaQuery() to the run's end on the offscreen platform, and sets it beside a bare
 // ODBC loop over the same SELECT. Prints the load time, the bare loop's time and their ratio, the
 // peak memory beside the CSV size of the result, the longest time the event loop was kept waiting
-// during the load, and the time from Stop to the end of a second load stopped after a fifth of the
-// rows, each with PASS or FAIL.
+// during the load, the same rows loaded as the last statement of a script beside F5, and the time
+// from Stop to the end of a load stopped after a fifth of the rows, each with PASS or FAIL.
 //
 // Usage: bench_tavolo_load [rows] [folder] [--runs N]
 // The database (the sample shop from samples/make-sample-db.sh plus a table of the given rows)
@@ -41,12 +41,15 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using namespace tavolo;
 
 namespace {
 
 constexpr double kRatioTarget = 1.3;
+// A script whose last statement gives the rows loads them as fast as F5 does.
+constexpr double kScriptTarget = 1.05;
 constexpr double kBlockTargetMs = 50;
 constexpr double kStopTargetMs = 100;
 constexpr double kMemoryCsvFactor = 1.5;
@@ -308,13 +311,17 @@ public:
 
     bool ready() const { return m_ready && m_main->activeSheet(); }
 
-    // Runs the SELECT once. With @p stopAfterRows > 0, presses Stop once the stop window shows at
-    // least that many rows loaded.
-    SheetResult run(qint64 stopAfterRows)
+    // Runs the SELECT once with F5, or with @p script as the last statement of a script that
+    // first makes a table (so the rows still go to the first result). With @p stopAfterRows > 0,
+    // presses Stop once the stop window shows at least that many rows loaded.
+    SheetResult run(qint64 stopAfterRows, bool script = false)
     {
         SheetResult result;
         FrmQuery *sheet = m_main->activeSheet();
-        sheet->setSqlText(QString::fromLatin1(kSelect));
+        sheet->setSqlText(
+            script ? QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS bench_mark (a INTEGER);\n") +
+                         QString::fromLatin1(kSelect)
+                   : QString::fromLatin1(kSelect));
 
         // A 1 ms timer only fires when the event loop runs: the longest gap between its firings
         // is the longest the window could not answer.
@@ -361,7 +368,7 @@ public:
             result.returned = done;
             untilEnded.quit();
         });
-        if (m_main->EjecutaQuery())
+        if (script ? m_main->RunScript() : m_main->EjecutaQuery())
             untilEnded.exec();
         const qint64 end = clock.nsecsElapsed();
         beat.stop();
@@ -443,6 +450,8 @@ int main(int argc, char **argv)
     }
     const qint64 rssReady = procStatusBytes("VmRSS");
     SheetResult full;
+    SheetResult scripted;
+    std::vector<double> scriptRatios; // script / F5, run by run
     qint64 peak = 0;
     double longestBlockMs = 0;
     for (int run = 0; run < runs; ++run) {
@@ -456,6 +465,13 @@ int main(int argc, char **argv)
         longestBlockMs = std::max(longestBlockMs, r.longestBlockMs);
         if (run == 0 || r.seconds < full.seconds)
             full = r;
+        // The same rows as the last statement of a script, right after: the two in one run.
+        const SheetResult s = bench->run(0, true);
+        std::printf("  script run %d: %.3f s, %d rows; longest block %.1f ms\n", run + 1, s.seconds,
+                    s.dataRows, s.longestBlockMs);
+        scriptRatios.push_back(s.seconds / r.seconds);
+        if (run == 0 || s.seconds < scripted.seconds)
+            scripted = s;
     }
     const SheetResult stopped = bench->run(rows / 5);
     bench.reset();
@@ -477,6 +493,18 @@ int main(int argc, char **argv)
     std::printf("\nsheet load (EjecutaQuery): %.3f s, %d rows, status \"%s\", last id %s  %s\n",
                 full.seconds, full.dataRows, qPrintable(full.status), qPrintable(full.lastId),
                 fullOk ? "ok" : "WRONG RESULT");
+    std::sort(scriptRatios.begin(), scriptRatios.end());
+    const bool scriptOk = scripted.returned && scripted.dataRows == rows &&
+                          scripted.status == QStringLiteral("2 statements run.");
+    std::printf("script load (Run Script, a CREATE then the SELECT): %.3f s, %d rows, status "
+                "\"%s\"  %s\n",
+                scripted.seconds, scripted.dataRows, qPrintable(scripted.status),
+                scriptOk ? "ok" : "WRONG RESULT");
+    std::printf("ratio script / sheet load: best %.3f, run by run min %.3f / median %.3f  %s "
+                "(target at most %.2f)\n",
+                scripted.seconds / full.seconds, scriptRatios.front(),
+                scriptRatios[scriptRatios.size() / 2],
+                verdict(scripted.seconds / full.seconds <= kScriptTarget), kScriptTarget);
     const bool bareOk = bare.rows == rows;
     std::printf("bare ODBC loop (SQLFetch + SQLGetData as text): %.3f s, %lld rows  %s\n",
                 bare.seconds, bare.rows, bareOk ? "ok" : "WRONG RESULT");

@@ -2,6 +2,7 @@
 
 #include "workbenchframe.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -22,6 +23,7 @@ class DbError;
 namespace tavolo {
 
 class FrmQuery;
+class Grid;
 
 /** The formats of the Export menu. */
 enum class ExportFormat { Xls, Html, Xml, Csv, Tab };
@@ -184,6 +186,8 @@ private:
     // The run's signals, for the running sheet.
     void runColumnsReady();
     void runRowsReady(qint64 rows);
+    /** Rows begin to load into @p grid. */
+    void startLoading(Grid *grid);
     void runFinished();
     void runFailed(const DbAccess::DbError &error);
     // The script run's signals, for the running sheet.
@@ -232,7 +236,8 @@ private:
     bool m_runIsScript = false;
     int m_runSource = 0; // the data source's entry
     bool m_cancelling = false;
-    qint64 m_lastRepaint = 0; // ms on the run's clock
+    QPointer<Grid> m_loadingGrid; // the grid rows load into, painted a few times a second
+    QElapsedTimer m_sinceRepaint;
 };
 
 /** The text up to, not including, its first NUL character (file dialogs' answers). */

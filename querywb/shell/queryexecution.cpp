@@ -226,15 +226,15 @@ bool FrmMain::runScript(bool atCursor)
         }
     });
     connect(script, &ScriptRun::resultStarted, this, &FrmMain::scriptResultStarted);
-    connect(script, &ScriptRun::rowsReady, this,
-            [this](int, qint64 rows) { FrmStop::instance(this)->setRowCount(rows); });
+    connect(script, &ScriptRun::rowsReady, this, [this](int, qint64 rows) { runRowsReady(rows); });
     connect(script, &ScriptRun::statementEnded, this, [this] {
         // Between statements only a cancel makes sense.
         FrmStop::release();
         button(QStringLiteral("cmdDetener"))->setEnabled(false);
         button(QStringLiteral("cmdQStop"))->setEnabled(true);
-        if (m_runSheet)
-            m_runSheet->grid()->setReDraw(true);
+        if (m_loadingGrid)
+            m_loadingGrid->setReDraw(true);
+        m_loadingGrid = nullptr;
     });
     connect(script, &ScriptRun::finished, this, &FrmMain::scriptFinished);
     connect(script, &QObject::destroyed, this, [this] { endRun(nullptr, false, true); });
@@ -269,6 +269,9 @@ void FrmMain::scriptResultStarted(int result)
             item->setData(0, kvn::ItemImageRole, 3);
         }
     }
+    startLoading(result == 0
+                     ? sheet->grid()
+                     : sheet->findChild<Grid *>(QStringLiteral("griResult_%1").arg(result)));
     button(QStringLiteral("cmdDetener"))->setEnabled(true);
     button(QStringLiteral("cmdQStop"))->setEnabled(false);
     FrmStop::instance(this)->show();
@@ -322,29 +325,33 @@ void FrmMain::runColumnsReady()
         auto *item = new QTreeWidgetItem(sheet->quickView(), {name});
         item->setData(0, kvn::ItemImageRole, 3);
     }
-    // The grid is painted a few times a second while the rows come: its visible rows stop
-    // changing after the first screenful, and a repaint per slice would cost more than the
-    // loading.
-    sheet->grid()->setReDraw(false);
-    m_lastRepaint = run->elapsedMs();
+    startLoading(sheet->grid());
     button(QStringLiteral("cmdDetener"))->setEnabled(true);
     button(QStringLiteral("cmdQStop"))->setEnabled(false);
     FrmStop::instance(this)->show();
 }
 
+void FrmMain::startLoading(Grid *grid)
+{
+    // The grid is painted a few times a second while the rows come: its visible rows stop
+    // changing after the first screenful, and a repaint per slice would cost more than the
+    // loading.
+    m_loadingGrid = grid;
+    if (grid)
+        grid->setReDraw(false);
+    m_sinceRepaint.start();
+}
+
 void FrmMain::runRowsReady(qint64 rows)
 {
-    FrmQuery *sheet = m_runSheet;
-    if (!sheet)
+    if (!m_runSheet)
         return;
     FrmStop::instance(this)->setRowCount(rows);
-    const qint64 now = sheet->queryRun()->elapsedMs();
-    if (now - m_lastRepaint >= 250) {
-        Grid *grid = sheet->grid();
-        grid->setReDraw(true);
-        grid->repaint();
-        grid->setReDraw(false);
-        m_lastRepaint = now;
+    if (m_loadingGrid && m_sinceRepaint.elapsed() >= 250) {
+        m_loadingGrid->setReDraw(true);
+        m_loadingGrid->repaint();
+        m_loadingGrid->setReDraw(false);
+        m_sinceRepaint.restart();
     }
 }
 
@@ -447,6 +454,9 @@ bool FrmMain::endRun(FrmQuery *sheet, bool done, bool started)
     m_runAsked = false;
     m_runIsScript = false;
     m_runSource = 0;
+    if (m_loadingGrid)
+        m_loadingGrid->setReDraw(true);
+    m_loadingGrid = nullptr;
     if (started)
         Q_EMIT runEnded(done);
     return done;
