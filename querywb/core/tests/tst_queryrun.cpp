@@ -178,6 +178,9 @@ void tst_QueryRun::outcomes_data()
     QTest::newRow("change as a command")
         << QStringLiteral("UPDATE qr SET note = 'y' WHERE id <= 3") << command
         << QStringLiteral("sF") << int(QueryRun::Outcome::NoRowSet) << qint64(3);
+    QTest::newRow("change touching no row")
+        << QStringLiteral("DELETE FROM qr WHERE id < 0") << command << QStringLiteral("sF")
+        << int(QueryRun::Outcome::NoRowSet) << qint64(0);
     QTest::newRow("rows of a command are read and dropped")
         << QStringLiteral("SELECT id FROM qr") << command << QStringLiteral("sF")
         << int(QueryRun::Outcome::Loaded) << qint64(-1);

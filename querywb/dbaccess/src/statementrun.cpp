@@ -126,7 +126,11 @@ void StatementRun::work()
     SQLRETURN rc = m_execute(m_stmt, *dbc);
     m_inDriver = false;
     if (rc == SQL_NO_DATA) {
-        finish(DbError()); // a searched UPDATE or DELETE that touched no row
+        { // a searched UPDATE or DELETE that touched no row
+            std::lock_guard lock(mutex);
+            rowCount = 0;
+        }
+        finish(DbError());
         return;
     }
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NEED_DATA) {

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 class tst_TavoloSession : public QObject
 {
     Q_OBJECT
@@ -13,6 +15,7 @@ private Q_SLOTS:
     void session_data();
     void session();
     void runOnSampleDataSource();
+    void runScriptOnSampleDataSource();
     void sheetsSurviveAKill();
     void twoWorkbenchesKeepTheirSheets();
 };
@@ -191,6 +194,99 @@ void tst_TavoloSession::runOnSampleDataSource()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(saved.readAll()),
              QStringLiteral("SELECT 'first' AS k, hex(zeroblob(1000000)) AS big"));
+}
+
+void tst_TavoloSession::runScriptOnSampleDataSource()
+{
+    const QString script =
+        qEnvironmentVariable("HALVERA_SAMPLES_DIR") + QLatin1String("/make-sample-db.sh");
+    if (!QFile::exists(script))
+        QSKIP("the sample database script is not at HALVERA_SAMPLES_DIR");
+    QTemporaryDir home;
+    QProcess make;
+    make.start(QStringLiteral("bash"), {script, home.filePath(QStringLiteral("sample"))});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitCode(), 0);
+
+    // Connect, run a script of three statements with Alt+X (the UPDATE is a critical command,
+    // confirmed when its turn comes), look at its pages and photograph the messages.
+    const QString shot = home.filePath(QStringLiteral("messages.png"));
+    const QString steps =
+        QStringLiteral("wait-idle\n"
+                       "click cmdConectar\n"
+                       "click treConexiones/HalveraSample\n"
+                       "click cmdAccion_0\n"
+                       "wait-idle\n"
+                       "click cmdAccion_4\n"
+                       "set txtQuery SELECT count(*) AS n FROM customers;\\n"
+                       "UPDATE customers SET name = name WHERE customer_id < 0;\\n"
+                       "SELECT name FROM customers ORDER BY customer_id LIMIT 2\n"
+                       "answer Yes\n"
+                       "key txtQuery Alt+X\n"
+                       "wait-idle\n"
+                       "get staQuery_2 text\n"
+                       "get griQuery DataRowCnt\n"
+                       "get griResult_1 DataRowCnt\n"
+                       "dump TabQuery\n"
+                       "choose TabQuery Messages\n"
+                       "dump lvwMensajes\n"
+                       "screenshot %1\n"
+                       "answer Yes\n"
+                       "close frmMain\n")
+            .arg(shot);
+    QFile f(home.filePath(QStringLiteral("script.ui")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(steps.toUtf8());
+    f.close();
+
+    QProcess tavolo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVOLO_HOME"), home.path());
+    env.insert(QStringLiteral("ODBCINI"), home.filePath(QStringLiteral("sample/odbc.ini")));
+    env.insert(QStringLiteral("HALVERA_UI_SCRIPT"), f.fileName());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    tavolo.setProcessEnvironment(env);
+    tavolo.start(QStringLiteral(TAVOLO_BINARY), QStringList());
+    QVERIFY(tavolo.waitForFinished(120000));
+    QVERIFY2(tavolo.exitCode() == 0, tavolo.readAllStandardError().constData());
+    const QStringList lines = QString::fromUtf8(tavolo.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString all = lines.join(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("get staQuery_2.text = 3 statements run.")),
+             qPrintable(all));
+    QVERIFY2(lines.contains(QStringLiteral("get griQuery.DataRowCnt = 1")), qPrintable(all));
+    QVERIFY2(lines.contains(QStringLiteral("get griResult_1.DataRowCnt = 2")), qPrintable(all));
+    QVERIFY2(all.contains(QLatin1String("| Result &2")) &&
+                 all.contains(QLatin1String("| &Messages")),
+             qPrintable(all));
+    // One line per statement: its line, its first line, its rows, its time and how it ended.
+    const QStringList expected[] = {
+        {QStringLiteral("| 1 |"), QStringLiteral("| SELECT count(*) AS n FROM customers |"),
+         QStringLiteral("| 1 returned |"), QStringLiteral("| OK")},
+        {QStringLiteral("| 2 |"), QStringLiteral("| UPDATE customers SET name = name WHERE"),
+         QStringLiteral("| 0 affected |"), QStringLiteral("| OK")},
+        {QStringLiteral("| 3 |"), QStringLiteral("| SELECT name FROM customers ORDER BY"),
+         QStringLiteral("| 2 returned |"), QStringLiteral("| OK")}};
+    for (const QStringList &parts : expected) {
+        const bool found = std::any_of(lines.cbegin(), lines.cend(), [&parts](const QString &l) {
+            return l.startsWith(QLatin1String("item ")) &&
+                   std::all_of(parts.cbegin(), parts.cend(),
+                               [&l](const QString &p) { return l.contains(p); });
+        });
+        QVERIFY2(found, qPrintable(parts.join(QLatin1Char(' ')) + QLatin1Char('\n') + all));
+    }
+    QVERIFY(lines.contains(QStringLiteral("screenshot ") + shot));
+    // A PNG of the window: its signature, then the size in the header chunk.
+    QFile picture(shot);
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    const QByteArray head = picture.read(24);
+    QVERIFY(head.startsWith("\x89PNG\r\n\x1a\n"));
+    const auto be32 = [&head](int at) {
+        return (quint32(quint8(head[at])) << 24) | (quint32(quint8(head[at + 1])) << 16) |
+               (quint32(quint8(head[at + 2])) << 8) | quint32(quint8(head[at + 3]));
+    };
+    QVERIFY2(be32(16) > 300 && be32(20) > 200,
+             qPrintable(QStringLiteral("%1 x %2").arg(be32(16)).arg(be32(20))));
 }
 
 void tst_TavoloSession::sheetsSurviveAKill()
