@@ -17,6 +17,9 @@ void NewConection(WorkbenchFrame *main, const QString &connectionString, int kin
                   const QString &displayName, std::function<void(bool connected)> done)
 {
     FrmInfo *banner = FrmInfo::instance(main->frameWindow());
+    // The window goes on painting while the connection opens, but takes no commands: the banner
+    // holds the input as the dialog that asked for the connection did.
+    banner->setWindowModality(Qt::ApplicationModal);
     banner->show();
 
     DataSourceTable &table = dataSources();

@@ -233,6 +233,10 @@ void tst_FrmConexiones::connectAndDisconnectOdbc()
     Q_EMIT odbc->itemDoubleClicked(child(odbc, QStringLiteral("TstShop")), 0);
     QVERIFY(m_dialog->isConnecting());
     QVERIFY(!m_dialog->isVisible()); // hidden while the connection opens
+    // The banner holds the input meanwhile: no command reaches the window half-way.
+    QWidget *modal = QApplication::activeModalWidget();
+    QVERIFY(modal);
+    QCOMPARE(modal->objectName(), QStringLiteral("frmInfo"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isConnecting(), 60000);
     QCOMPARE(state(child(odbc, QStringLiteral("TstShop"))), QStringLiteral("TstShop|Connected|2"));
     QVERIFY(m_dialog->isVisible());
