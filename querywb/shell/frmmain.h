@@ -24,6 +24,7 @@ namespace tavolo {
 
 class FrmQuery;
 class Grid;
+class QueryRun;
 
 /** The formats of the Export menu. */
 enum class ExportFormat { Xls, Html, Xml, Csv, Tab };
@@ -186,12 +187,18 @@ private:
     // The run's signals, for the running sheet.
     void runColumnsReady();
     void runRowsReady(qint64 rows);
+    /** The result page in front, with the field lists of @p run's result. */
+    void showResultFields(FrmQuery *sheet, const QueryRun *run);
     /** Rows begin to load into @p grid. */
     void startLoading(Grid *grid);
     void runFinished();
     void runFailed(const DbAccess::DbError &error);
     // The script run's signals, for the running sheet.
     bool runScript(bool atCursor);
+    /** Locks the window for a run on @p sheet's data source @p source, reads the time-out and
+     *  records the text in the history. @return false when the time-out setting is no number
+     *  (said in the status bar); the caller then gives the window back. */
+    bool beginRun(FrmQuery *sheet, int source, bool script, int *timeout);
     /** After a run that failed because the connection is gone: says so and offers to open it
      *  again (in the background). Nothing is run again. */
     void offerReconnect(FrmQuery *sheet, int source, const DbAccess::DbError &error);

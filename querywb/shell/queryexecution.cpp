@@ -108,31 +108,12 @@ bool FrmMain::EjecutaQuery()
     if (d == 0)
         return endRun(sheet, false); // the chosen text names no open data source any more
 
-    SetBusy(true);
-    HabilitaMenues(false);
-    HabilitaBotones(false);
-    button(QStringLiteral("cmdQStop"))->setEnabled(true);
-    button(QStringLiteral("cmdSalir"))->setEnabled(false);
-    sheet->editor()->setEnabled(false);
-    m_runSheet = sheet;
-
-    bool ok = false;
-    const int timeout = settings().QueryTimeout.trimmed().toInt(&ok);
-    if (!ok) {
-        status(sheet, QStringLiteral("The query time-out \"%1\" is not a number")
-                          .arg(settings().QueryTimeout));
+    int timeout = 0;
+    if (!beginRun(sheet, d, false, &timeout))
         return endRun(sheet, false);
-    }
     DbAccess::Connection *connection = dataSources().connection(d);
     m_runConnection = connection;
-    m_runSource = d;
-    m_cancelling = false;
     connect(connection, &DbAccess::Connection::ExecuteComplete, this, &FrmMain::executeComplete);
-
-    QString historyError;
-    if (!GrabaHistorialSQL(sheet->editor()->Text(), &historyError))
-        critical(this, historyError);
-    sheet->reloadHistory();
 
     const bool select = sql.left(6).toUpper() == QLatin1String("SELECT");
     const bool rows = select || AskYesNo(this, QStringLiteral("SQL Query returns records"));
@@ -153,6 +134,33 @@ bool FrmMain::EjecutaQuery()
         status(sheet, run->errorText());
         return endRun(sheet, false);
     }
+    return true;
+}
+
+bool FrmMain::beginRun(FrmQuery *sheet, int source, bool script, int *timeout)
+{
+    SetBusy(true);
+    HabilitaMenues(false);
+    HabilitaBotones(false);
+    button(QStringLiteral("cmdQStop"))->setEnabled(true);
+    button(QStringLiteral("cmdSalir"))->setEnabled(false);
+    sheet->editor()->setEnabled(false);
+    m_runSheet = sheet;
+    m_runIsScript = script;
+    m_runSource = source;
+    m_cancelling = false;
+
+    bool ok = false;
+    *timeout = settings().QueryTimeout.trimmed().toInt(&ok);
+    if (!ok) {
+        status(sheet, QStringLiteral("The query time-out \"%1\" is not a number")
+                          .arg(settings().QueryTimeout));
+        return false;
+    }
+    QString historyError;
+    if (!GrabaHistorialSQL(sheet->editor()->Text(), &historyError))
+        critical(this, historyError);
+    sheet->reloadHistory();
     return true;
 }
 
@@ -195,27 +203,9 @@ bool FrmMain::runScript(bool atCursor)
     if (d == 0)
         return endRun(sheet, false);
 
-    SetBusy(true);
-    HabilitaMenues(false);
-    HabilitaBotones(false);
-    button(QStringLiteral("cmdQStop"))->setEnabled(true);
-    button(QStringLiteral("cmdSalir"))->setEnabled(false);
-    sheet->editor()->setEnabled(false);
-    m_runSheet = sheet;
-    m_runIsScript = true;
-    m_runSource = d;
-
-    bool ok = false;
-    const int timeout = settings().QueryTimeout.trimmed().toInt(&ok);
-    if (!ok) {
-        status(sheet, QStringLiteral("The query time-out \"%1\" is not a number")
-                          .arg(settings().QueryTimeout));
+    int timeout = 0;
+    if (!beginRun(sheet, d, true, &timeout))
         return endRun(sheet, false);
-    }
-    QString historyError;
-    if (!GrabaHistorialSQL(sheet->editor()->Text(), &historyError))
-        critical(this, historyError);
-    sheet->reloadHistory();
 
     ScriptRun *script = sheet->scriptRun();
     const int count = int(statements.size());
@@ -256,19 +246,8 @@ void FrmMain::scriptResultStarted(int result)
     FrmQuery *sheet = m_runSheet;
     if (!sheet)
         return;
-    if (result == 0) {
-        // The first result is griQuery's, with its field lists, as a single statement's is.
-        const QueryRun *run = sheet->scriptRun()->queryRun();
-        sheet->selectTab(FrmQuery::PageResult);
-        for (const FieldInfoRow &row : run->fieldInfo()) {
-            auto *item = new QTreeWidgetItem(sheet->fieldList(), row.texts());
-            item->setData(0, kvn::ItemImageRole, 3);
-        }
-        for (const QString &name : run->fieldNames()) {
-            auto *item = new QTreeWidgetItem(sheet->quickView(), {name});
-            item->setData(0, kvn::ItemImageRole, 3);
-        }
-    }
+    if (result == 0) // griQuery's, with its field lists, as a single statement's is
+        showResultFields(sheet, sheet->scriptRun()->queryRun());
     startLoading(result == 0
                      ? sheet->grid()
                      : sheet->findChild<Grid *>(QStringLiteral("griResult_%1").arg(result)));
@@ -315,7 +294,15 @@ void FrmMain::runColumnsReady()
     FrmQuery *sheet = m_runSheet;
     if (!sheet)
         return;
-    const QueryRun *run = sheet->queryRun();
+    showResultFields(sheet, sheet->queryRun());
+    startLoading(sheet->grid());
+    button(QStringLiteral("cmdDetener"))->setEnabled(true);
+    button(QStringLiteral("cmdQStop"))->setEnabled(false);
+    FrmStop::instance(this)->show();
+}
+
+void FrmMain::showResultFields(FrmQuery *sheet, const QueryRun *run)
+{
     sheet->selectTab(FrmQuery::PageResult);
     for (const FieldInfoRow &row : run->fieldInfo()) {
         auto *item = new QTreeWidgetItem(sheet->fieldList(), row.texts());
@@ -325,10 +312,6 @@ void FrmMain::runColumnsReady()
         auto *item = new QTreeWidgetItem(sheet->quickView(), {name});
         item->setData(0, kvn::ItemImageRole, 3);
     }
-    startLoading(sheet->grid());
-    button(QStringLiteral("cmdDetener"))->setEnabled(true);
-    button(QStringLiteral("cmdQStop"))->setEnabled(false);
-    FrmStop::instance(this)->show();
 }
 
 void FrmMain::startLoading(Grid *grid)

@@ -18,6 +18,11 @@ private Q_SLOTS:
     void runScriptOnSampleDataSource();
     void sheetsSurviveAKill();
     void twoWorkbenchesKeepTheirSheets();
+
+private:
+    /** Makes the sample database in @p home, runs tavolo on it with @p steps as its UI script
+     *  and puts what it printed in @p lines. Skips when the samples are not there. */
+    void runOnSample(const QTemporaryDir &home, const QString &steps, QStringList *lines);
 };
 
 void tst_TavoloSession::session_data()
@@ -120,18 +125,39 @@ void tst_TavoloSession::session()
     }
 }
 
-void tst_TavoloSession::runOnSampleDataSource()
+void tst_TavoloSession::runOnSample(const QTemporaryDir &home, const QString &steps,
+                                    QStringList *lines)
 {
     const QString script =
         qEnvironmentVariable("HALVERA_SAMPLES_DIR") + QLatin1String("/make-sample-db.sh");
     if (!QFile::exists(script))
         QSKIP("the sample database script is not at HALVERA_SAMPLES_DIR");
-    QTemporaryDir home;
     QProcess make;
     make.start(QStringLiteral("bash"), {script, home.filePath(QStringLiteral("sample"))});
     QVERIFY(make.waitForFinished(60000));
     QCOMPARE(make.exitCode(), 0);
 
+    QFile f(home.filePath(QStringLiteral("run.ui")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(steps.toUtf8());
+    f.close();
+    QProcess tavolo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVOLO_HOME"), home.path());
+    env.insert(QStringLiteral("ODBCINI"), home.filePath(QStringLiteral("sample/odbc.ini")));
+    env.insert(QStringLiteral("HALVERA_UI_SCRIPT"), f.fileName());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    tavolo.setProcessEnvironment(env);
+    tavolo.start(QStringLiteral(TAVOLO_BINARY), QStringList());
+    QVERIFY(tavolo.waitForFinished(120000));
+    QVERIFY2(tavolo.exitCode() == 0, tavolo.readAllStandardError().constData());
+    *lines = QString::fromUtf8(tavolo.readAllStandardOutput())
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void tst_TavoloSession::runOnSampleDataSource()
+{
+    QTemporaryDir home;
     // Connect from the dialog, run a statement with F5, read the result, quit and start again.
     const QString steps = QStringLiteral(
         "wait-idle\n"
@@ -161,23 +187,10 @@ void tst_TavoloSession::runOnSampleDataSource()
         "get staQuery_2 text\n"
         "answer Yes\n"
         "close frmMain\n");
-    QFile f(home.filePath(QStringLiteral("run.ui")));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(steps.toUtf8());
-    f.close();
-
-    QProcess tavolo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAVOLO_HOME"), home.path());
-    env.insert(QStringLiteral("ODBCINI"), home.filePath(QStringLiteral("sample/odbc.ini")));
-    env.insert(QStringLiteral("HALVERA_UI_SCRIPT"), f.fileName());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    tavolo.setProcessEnvironment(env);
-    tavolo.start(QStringLiteral(TAVOLO_BINARY), QStringList());
-    QVERIFY(tavolo.waitForFinished(120000));
-    QVERIFY2(tavolo.exitCode() == 0, tavolo.readAllStandardError().constData());
-    const QStringList lines = QString::fromUtf8(tavolo.readAllStandardOutput())
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines;
+    runOnSample(home, steps, &lines);
+    if (QTest::currentTestFailed() || lines.isEmpty())
+        return;
     QVERIFY2(lines.contains(QStringLiteral("get staQuery_2.text = 8 records loaded.")),
              qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY(lines.contains(QStringLiteral("item  | customer_id | Integer | 4 | 10 | Si")));
@@ -198,16 +211,7 @@ void tst_TavoloSession::runOnSampleDataSource()
 
 void tst_TavoloSession::runScriptOnSampleDataSource()
 {
-    const QString script =
-        qEnvironmentVariable("HALVERA_SAMPLES_DIR") + QLatin1String("/make-sample-db.sh");
-    if (!QFile::exists(script))
-        QSKIP("the sample database script is not at HALVERA_SAMPLES_DIR");
     QTemporaryDir home;
-    QProcess make;
-    make.start(QStringLiteral("bash"), {script, home.filePath(QStringLiteral("sample"))});
-    QVERIFY(make.waitForFinished(60000));
-    QCOMPARE(make.exitCode(), 0);
-
     // Connect, run a script of three statements with Alt+X (the UPDATE is a critical command,
     // confirmed when its turn comes), look at its pages and photograph the messages.
     const QString shot = home.filePath(QStringLiteral("messages.png"));
@@ -234,23 +238,10 @@ void tst_TavoloSession::runScriptOnSampleDataSource()
                        "answer Yes\n"
                        "close frmMain\n")
             .arg(shot);
-    QFile f(home.filePath(QStringLiteral("script.ui")));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(steps.toUtf8());
-    f.close();
-
-    QProcess tavolo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAVOLO_HOME"), home.path());
-    env.insert(QStringLiteral("ODBCINI"), home.filePath(QStringLiteral("sample/odbc.ini")));
-    env.insert(QStringLiteral("HALVERA_UI_SCRIPT"), f.fileName());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    tavolo.setProcessEnvironment(env);
-    tavolo.start(QStringLiteral(TAVOLO_BINARY), QStringList());
-    QVERIFY(tavolo.waitForFinished(120000));
-    QVERIFY2(tavolo.exitCode() == 0, tavolo.readAllStandardError().constData());
-    const QStringList lines = QString::fromUtf8(tavolo.readAllStandardOutput())
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines;
+    runOnSample(home, steps, &lines);
+    if (QTest::currentTestFailed() || lines.isEmpty())
+        return;
     const QString all = lines.join(QLatin1Char('\n'));
     QVERIFY2(lines.contains(QStringLiteral("get staQuery_2.text = 3 statements run.")),
              qPrintable(all));
