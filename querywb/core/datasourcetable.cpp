@@ -186,6 +186,22 @@ bool DataSourceTable::open(int n, const QString &connectionString, int kind, con
     return settle(n, openAndRead(connection(n), connectionString, user, password), error);
 }
 
+namespace {
+
+// Runs @p work on a thread of its own named @p name, then @p then on the calling thread. The
+// follow-up is tied to the thread object, not to whoever asked: it runs even when nobody waits
+// for the result any more.
+void offThread(const QString &name, std::function<void()> work, std::function<void()> then)
+{
+    QThread *thread = QThread::create(std::move(work));
+    thread->setObjectName(name);
+    QObject::connect(thread, &QThread::finished, thread, std::move(then));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+} // namespace
+
 void DataSourceTable::openInBackground(
     int n, const QString &connectionString, int kind, const QString &user, const QString &password,
     const QString &filePath, const QString &displayName, QObject *context,
@@ -194,29 +210,26 @@ void DataSourceTable::openInBackground(
     prepare(n, connectionString, kind, filePath, displayName);
     const std::shared_ptr<Slot> slot = m_entries.at(n - 1);
     auto found = std::make_shared<Found>();
-    QThread *thread = QThread::create([slot, found, connectionString, user, password] {
-        *found = openAndRead(slot->connection.get(), connectionString, user, password);
-    });
-    thread->setObjectName(QStringLiteral("open data source"));
     QPointer<QObject> guard(context);
-    // Tied to the thread object, not to the context: the entry is settled even when nobody
-    // waits for it any more.
-    QObject::connect(thread, &QThread::finished, thread, [this, n, slot, found, guard, done] {
-        DbAccess::DbError error;
-        bool ok = false;
-        if (n <= count() && m_entries.at(n - 1) == slot) {
-            ok = settle(n, *found, &error);
-        } else { // the table was emptied meanwhile
-            if (slot->connection->State() > 0)
-                slot->connection->Close();
-            error = DbAccess::DbError(DbAccess::DbError::NotOpen,
-                                      QStringLiteral("The connection was closed."));
-        }
-        if (guard && done)
-            done(ok, error);
-    });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    offThread(
+        QStringLiteral("open data source"),
+        [slot, found, connectionString, user, password] {
+            *found = openAndRead(slot->connection.get(), connectionString, user, password);
+        },
+        [this, n, slot, found, guard, done] {
+            DbAccess::DbError error;
+            bool ok = false;
+            if (n <= count() && m_entries.at(n - 1) == slot) {
+                ok = settle(n, *found, &error);
+            } else { // the table was emptied meanwhile
+                if (slot->connection->State() > 0)
+                    slot->connection->Close();
+                error = DbAccess::DbError(DbAccess::DbError::NotOpen,
+                                          QStringLiteral("The connection was closed."));
+            }
+            if (guard && done)
+                done(ok, error);
+        });
 }
 
 void DataSourceTable::reconnectInBackground(
@@ -224,20 +237,19 @@ void DataSourceTable::reconnectInBackground(
 {
     const std::shared_ptr<Slot> slot = m_entries.at(n - 1);
     auto result = std::make_shared<std::pair<bool, DbAccess::DbError>>();
-    QThread *thread = QThread::create([slot, result] {
-        result->first = slot->connection->Reconnect();
-        result->second = slot->connection->lastError();
-    });
-    thread->setObjectName(QStringLiteral("reconnect data source"));
     QPointer<QObject> guard(context);
-    QObject::connect(thread, &QThread::finished, thread, [this, n, slot, result, guard, done] {
-        if (n <= count() && m_entries.at(n - 1) == slot)
-            entry(n).InTransaction = false; // a transaction does not outlive its connection
-        if (guard && done)
-            done(result->first, result->second);
-    });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    offThread(
+        QStringLiteral("reconnect data source"),
+        [slot, result] {
+            result->first = slot->connection->Reconnect();
+            result->second = slot->connection->lastError();
+        },
+        [this, n, slot, result, guard, done] {
+            if (n <= count() && m_entries.at(n - 1) == slot)
+                entry(n).InTransaction = false; // a transaction does not outlive its connection
+            if (guard && done)
+                done(result->first, result->second);
+        });
 }
 
 void DataSourceTable::release(int n)
