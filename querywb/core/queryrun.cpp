@@ -49,6 +49,9 @@ bool QueryRun::start(DbAccess::Connection *connection, const QString &sql, GridM
     m_mode = mode;
     m_outcome = Outcome::None;
     m_recordsAffected = -1;
+    m_result = 0;
+    m_rowsBefore = 0;
+    m_hadRowSet = false;
     m_errorText.clear();
     m_rowsReported = 0;
     m_stopPending = false;
@@ -154,11 +157,14 @@ void QueryRun::lookOnce()
         if (error.isError()) {
             fail(error);
         } else {
-            m_recordsAffected = m_records->recordsAffected();
-            end(Outcome::NoRowSet);
+            const qint64 affected = m_records->recordsAffected();
+            if (affected >= 0)
+                m_recordsAffected = std::max<qint64>(m_recordsAffected, 0) + affected;
+            resultDone(Outcome::NoRowSet);
         }
         return;
     }
+    m_hadRowSet = true;
     if (m_mode == Mode::Command) {
         // Some statements report rows and run only as they are read (WITH ... INSERT on
         // SQLite): they are read to the end so the statement really runs.
@@ -167,7 +173,7 @@ void QueryRun::lookOnce()
         return;
     }
     if (m_records->Eof()) {
-        end(Outcome::Loaded); // a row set without rows
+        resultDone(Outcome::Loaded); // a row set without rows
         return;
     }
     if (!m_grid && m_gridSource)
@@ -233,7 +239,7 @@ void QueryRun::loadSlice()
     case ResultLoader::Step::Waiting:
         break; // the data layer's news brings the next slice
     case ResultLoader::Step::Done:
-        end(Outcome::Loaded);
+        resultDone(Outcome::Loaded);
         break;
     case ResultLoader::Step::Stopped:
         end(Outcome::Stopped);
@@ -261,7 +267,30 @@ void QueryRun::drainSlice()
     if (error.isError())
         fail(error);
     else
-        end(Outcome::Loaded);
+        resultDone(Outcome::Loaded);
+}
+
+void QueryRun::resultDone(Outcome outcome)
+{
+    if (!m_records->hasNextRecordset()) {
+        end(m_hadRowSet ? Outcome::Loaded : outcome);
+        return;
+    }
+    if (m_loader) {
+        m_grid->flushAppended();
+        m_rowsBefore += m_loader->rowsLoaded();
+        m_loader.reset();
+        m_grid = nullptr; // it holds this result: the next one with rows needs its own
+    }
+    m_rowsReported = 0;
+    ++m_result;
+    if (!m_records->NextRecordset()) {
+        end(m_hadRowSet ? Outcome::Loaded : outcome);
+        return;
+    }
+    m_phase = Phase::Executing;
+    // The next result may have executed already; a look too many finds it still executing.
+    QMetaObject::invokeMethod(this, &QueryRun::look, Qt::QueuedConnection);
 }
 
 void QueryRun::fail(const DbAccess::DbError &error)

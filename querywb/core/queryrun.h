@@ -31,6 +31,10 @@ class ResultLoader;
  * the owner's thread, between which the event loop runs. Nothing waits: the data layer's news
  * come as queued calls. The run reports by signals; exactly one of finished(), failed() or
  * cancelled() ends every run that started.
+ *
+ * A statement may give several results (a batch, or a procedure returning several sets): they
+ * are read in turn, each with its rows in a grid of its own. The grid given to start() takes
+ * the first result with rows; the grid source gives one for each further result with rows.
  */
 class QueryRun : public QObject
 {
@@ -52,8 +56,9 @@ public:
     explicit QueryRun(QObject *parent = nullptr);
     ~QueryRun() override;
 
-    /** Where rows go when start() is given no grid: asked once per run, when the statement has
-     *  given rows (a script's further results get a grid only when there is one to show). */
+    /** Where rows go when start() is given no grid, or for each further result with rows once
+     *  the given grid holds one: asked when the result has given rows. With no grid the rows
+     *  are read and dropped. */
     void setGridSource(std::function<GridModel *()> source) { m_gridSource = std::move(source); }
 
     /** Starts @p sql on @p connection with a time-out of @p timeoutSeconds (0: none). For
@@ -72,10 +77,18 @@ public:
     /** Cancels the statement (the driver is asked to stop it); cancelled() follows at once. */
     void cancel();
 
+    /** Of the statement as a whole: Loaded when any of its results had a row set. */
     Outcome outcome() const { return m_outcome; }
     QString sql() const { return m_sql; }
+    /** Rows loaded from the result being read, or the last one when it had rows. */
     qint64 rowsLoaded() const;
-    /** Rows a command changed, -1 when not known. */
+    /** Rows loaded from all of the statement's results. */
+    qint64 totalRowsLoaded() const { return m_rowsBefore + rowsLoaded(); }
+    /** The result being read: 0 for the first. */
+    int resultIndex() const { return m_result; }
+    /** The grid the result being read goes into; nullptr before its rows or when dropped. */
+    GridModel *grid() const { return m_grid; }
+    /** Rows changed by the results without a row set, together; -1 when none was known. */
     qint64 recordsAffected() const { return m_recordsAffected; }
     /** Why the last run failed or could not start. */
     QString errorText() const { return m_errorText; }
@@ -87,7 +100,8 @@ public:
 
 Q_SIGNALS:
     void started();
-    /** The statement executed and gave rows: the grid has its columns, the rows come next. */
+    /** A result gave rows: the grid has its columns (grid(), resultIndex()), the rows come
+     *  next. */
     void columnsReady();
     /** More rows are in the grid (@p rowsLoaded in all). */
     void rowsReady(qint64 rowsLoaded);
@@ -108,6 +122,8 @@ private:
     /** Shows the rows loaded so far to the grid's views and tells rowsReady(). */
     void publish();
     void end(Outcome outcome);
+    /** A result is over: reads the next one when there is one, else ends the run. */
+    void resultDone(Outcome outcome);
     void fail(const DbAccess::DbError &error);
 
     QPointer<DbAccess::Connection> m_connection;
@@ -120,6 +136,9 @@ private:
     Phase m_phase = Phase::Idle;
     Outcome m_outcome = Outcome::None;
     qint64 m_recordsAffected = -1;
+    int m_result = 0;
+    qint64 m_rowsBefore = 0; // loaded from the results before this one
+    bool m_hadRowSet = false;
     QString m_errorText;
     QElapsedTimer m_clock;
     QElapsedTimer m_sincePublished;

@@ -14,17 +14,18 @@ ScriptRun::ScriptRun(QObject *parent) : QObject(parent), m_run(new QueryRun(this
     m_run->setGridSource([this] { return nextResultModel(); });
     connect(m_run, &QueryRun::columnsReady, this, [this] {
         const int result = resultCount() - 1;
-        m_reports[m_index].result = result;
+        if (m_reports[m_index].result < 0) // a statement's first result with rows
+            m_reports[m_index].result = result;
         Q_EMIT resultStarted(result);
     });
     connect(m_run, &QueryRun::rowsReady, this,
             [this](qint64 rows) { Q_EMIT rowsReady(resultCount() - 1, rows); });
     connect(m_run, &QueryRun::finished, this, [this] {
         StatementReport &report = m_reports[m_index];
-        if (m_run->outcome() == QueryRun::Outcome::NoRowSet)
-            report.rowsAffected = m_run->recordsAffected();
-        else
-            report.rowsReturned = m_run->rowsLoaded();
+        report.rowsAffected = m_run->recordsAffected();
+        if (m_run->outcome() != QueryRun::Outcome::NoRowSet)
+            report.rowsReturned = m_run->totalRowsLoaded();
+        report.results = m_run->resultIndex() + 1;
         statementDone(QString(), QString(), m_run->outcome() == QueryRun::Outcome::Stopped);
     });
     connect(m_run, &QueryRun::failed, this, [this](const DbAccess::DbError &error) {

@@ -31,7 +31,8 @@ struct StatementReport
     qint64 elapsedMs = 0;
     QString error;    ///< empty when it went well
     QString sqlState; ///< of the error, when the database gave one
-    int result = -1;  ///< the result (0 = the first) that holds its rows; -1 when none
+    int result = -1;  ///< the result (0 = the first) that holds its first rows; -1 when none
+    int results = 1;  ///< results the statement gave (a batch or a procedure gives several)
 };
 
 /**
@@ -39,7 +40,8 @@ struct StatementReport
  * and keeps a report per statement. The first result set goes into the grid given to start(),
  * each further one into a grid model of its own, kept until the next start(). A failing
  * statement ends the script unless it is told to go on after errors; a statement that is not
- * confirmed, a stop and a cancel end it too. Everything is reported by signals; nothing waits.
+ * confirmed, a stop and a cancel end it too. A statement giving several results has a grid
+ * for each that has rows. Everything is reported by signals; nothing waits.
  */
 class ScriptRun : public QObject
 {

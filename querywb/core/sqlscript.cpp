@@ -1,5 +1,7 @@
 #include "sqlscript.h"
 
+#include <algorithm>
+
 namespace tavolo {
 
 namespace {
@@ -173,6 +175,63 @@ QList<ScriptStatement> splitScript(const QString &script, bool keepBodies)
     }
     close(n);
     return statements;
+}
+
+QList<ParameterMarker> findParameters(const QString &statement)
+{
+    QList<ParameterMarker> markers;
+    int highest = 0;
+    const qsizetype n = statement.size();
+    const auto at = [&](qsizetype i) { return i >= 0 && i < n ? statement.at(i) : QChar(); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = statement.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = statement.indexOf(c, i + 1);
+            i = end < 0 ? n : end; // a doubled quote closes and reopens: the same
+        } else if (c == QLatin1Char('-') && at(i + 1) == QLatin1Char('-')) {
+            const qsizetype end = statement.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end;
+        } else if (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = statement.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char('$') && !isWordChar(at(i - 1))) {
+            const QString delimiter = dollarDelimiter(statement, i);
+            if (!delimiter.isEmpty()) {
+                const qsizetype end = statement.indexOf(delimiter, i + delimiter.size());
+                i = end < 0 ? n : end + delimiter.size() - 1;
+            }
+        } else if (c == QLatin1Char('?')) {
+            qsizetype end = i + 1;
+            while (end < n && statement.at(end).isDigit())
+                ++end;
+            ParameterMarker m;
+            m.start = i;
+            m.length = end - i;
+            // As SQLite counts them: ?NNN is number NNN, a bare ? the highest so far plus one.
+            const int number = end > i + 1 ? statement.mid(i + 1, end - i - 1).toInt() : 0;
+            highest = number > 0 ? std::max(highest, number) : highest + 1;
+            m.name = QStringLiteral("?%1").arg(number > 0 ? number : highest);
+            markers.append(m);
+            i = end - 1;
+        } else if (c == QLatin1Char(':') && at(i - 1) != QLatin1Char(':') &&
+                   !isWordChar(at(i - 1)) &&
+                   (at(i + 1).isLetter() || at(i + 1) == QLatin1Char('_'))) {
+            qsizetype end = i + 1;
+            while (end < n && isWordChar(statement.at(end)))
+                ++end;
+            markers.append({i, end - i, statement.mid(i, end - i)});
+            i = end - 1;
+        }
+    }
+    return markers;
+}
+
+QString positionalText(const QString &statement, const QList<ParameterMarker> &markers)
+{
+    QString text = statement;
+    for (qsizetype k = markers.size() - 1; k >= 0; --k)
+        text.replace(markers.at(k).start, markers.at(k).length, QLatin1String("?"));
+    return text;
 }
 
 } // namespace tavolo

@@ -26,4 +26,22 @@ struct ScriptStatement
  */
 QList<ScriptStatement> splitScript(const QString &script, bool keepBodies = true);
 
+/** A parameter marker in a statement: ? (or ?NNN), or :name. */
+struct ParameterMarker
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString name; ///< ":name" as written, or "?N" for the positional marker number N
+};
+
+/**
+ * The parameter markers of @p statement in order: ? and ?NNN, and :name where a letter or _
+ * follows the colon and no word character or colon comes before it (so neither a :: cast nor an
+ * array slice a[1:n]). Nothing inside quotes, comments or dollar-quoted bodies is a marker.
+ */
+QList<ParameterMarker> findParameters(const QString &statement);
+
+/** @p statement with each marker written as ?, the form every driver takes. */
+QString positionalText(const QString &statement, const QList<ParameterMarker> &markers);
+
 } // namespace tavolo

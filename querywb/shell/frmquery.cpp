@@ -694,7 +694,7 @@ GridModel *FrmQuery::addResultPage(int result)
     m_pageStack->insertWidget(at, grid);
     m_tabQuery->insertTab(at, QStringLiteral("Result &%1").arg(result + 1));
     m_tabQuery->setTabToolTip(at,
-                              QStringLiteral("Shows result %1 of the last script").arg(result + 1));
+                              QStringLiteral("Shows result %1 of the last run").arg(result + 1));
     connect(grid, &Grid::MouseDown, this, [this, grid](int button, int, int, int) {
         if (button != 2 || !m_main || grid->DataRowCnt() <= 0)
             return;
@@ -703,6 +703,18 @@ GridModel *FrmQuery::addResultPage(int result)
             menu->popup(QCursor::pos());
     });
     return grid->gridModel();
+}
+
+Grid *FrmQuery::resultGrid(const GridModel *model) const
+{
+    if (m_grid->gridModel() == model)
+        return m_grid;
+    for (QWidget *page : m_scriptPages) {
+        auto *grid = qobject_cast<Grid *>(page);
+        if (grid && grid->gridModel() == model)
+            return grid;
+    }
+    return nullptr;
 }
 
 int FrmQuery::messagesPage() const
@@ -729,11 +741,14 @@ void FrmQuery::showMessages(const QList<StatementReport> &reports)
     }
     m_messages->clear();
     for (const StatementReport &r : reports) {
-        QString rows;
+        QStringList counts;
         if (r.rowsReturned >= 0)
-            rows = QStringLiteral("%1 returned").arg(r.rowsReturned);
-        else if (r.rowsAffected >= 0)
-            rows = QStringLiteral("%1 affected").arg(r.rowsAffected);
+            counts << QStringLiteral("%1 returned").arg(r.rowsReturned);
+        if (r.rowsAffected >= 0)
+            counts << QStringLiteral("%1 affected").arg(r.rowsAffected);
+        QString rows = counts.join(QLatin1String(", "));
+        if (r.results > 1)
+            rows += QStringLiteral(" (%1 results)").arg(r.results);
         QString message = r.error;
         if (!r.sqlState.isEmpty())
             message = QStringLiteral("[%1] %2").arg(r.sqlState, r.error);

@@ -128,9 +128,11 @@ public:
     ScriptRun *scriptRun() const { return m_script; }
     /** The result grid in front: a script's further result when its page shows, else grid(). */
     Grid *activeGrid() const;
-    /** A page for a script's result @p result (1 and up), "Result N+1" after the Part's pages;
-     *  @return its grid's model. */
+    /** A page for a further result @p result (1 and up) of a script or of a statement giving
+     *  several, "Result N+1" after the sheet's own pages; @return its grid's model. */
     GridModel *addResultPage(int result);
+    /** The grid of griQuery or of a further result page showing @p model; nullptr if none. */
+    Grid *resultGrid(const GridModel *model) const;
     /** Fills the Messages page (made when missing) with one line per statement of a script. */
     void showMessages(const QList<StatementReport> &reports);
     /** Removes the pages of the last script's further results and messages. */

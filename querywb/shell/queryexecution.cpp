@@ -129,6 +129,8 @@ bool FrmMain::EjecutaQuery()
     connect(run, &QueryRun::cancelled, this, [this] { endRun(m_runSheet, true, true); });
     // A sheet closed under its run takes the run along: the window is given back all the same.
     connect(run, &QObject::destroyed, this, [this] { endRun(nullptr, false, true); });
+    // Further results of a batch get pages of their own, as a script's do.
+    run->setGridSource([sheet, page = 0]() mutable { return sheet->addResultPage(++page); });
     if (!run->start(connection, sql, sheet->grid()->gridModel(),
                     rows ? QueryRun::Mode::Rows : QueryRun::Mode::Command, timeout)) {
         status(sheet, run->errorText());
@@ -248,9 +250,7 @@ void FrmMain::scriptResultStarted(int result)
         return;
     if (result == 0) // griQuery's, with its field lists, as a single statement's is
         showResultFields(sheet, sheet->scriptRun()->queryRun());
-    startLoading(result == 0
-                     ? sheet->grid()
-                     : sheet->findChild<Grid *>(QStringLiteral("griResult_%1").arg(result)));
+    startLoading(sheet->resultGrid(sheet->scriptRun()->result(result)));
     button(QStringLiteral("cmdDetener"))->setEnabled(true);
     button(QStringLiteral("cmdQStop"))->setEnabled(false);
     FrmStop::instance(this)->show();
@@ -294,8 +294,10 @@ void FrmMain::runColumnsReady()
     FrmQuery *sheet = m_runSheet;
     if (!sheet)
         return;
-    showResultFields(sheet, sheet->queryRun());
-    startLoading(sheet->grid());
+    const QueryRun *run = sheet->queryRun();
+    if (run->grid() == sheet->grid()->gridModel())
+        showResultFields(sheet, run);
+    startLoading(sheet->resultGrid(run->grid()));
     button(QStringLiteral("cmdDetener"))->setEnabled(true);
     button(QStringLiteral("cmdQStop"))->setEnabled(false);
     FrmStop::instance(this)->show();
@@ -319,6 +321,8 @@ void FrmMain::startLoading(Grid *grid)
     // The grid is painted a few times a second while the rows come: its visible rows stop
     // changing after the first screenful, and a repaint per slice would cost more than the
     // loading.
+    if (m_loadingGrid && m_loadingGrid != grid) // the result before, of the same run
+        m_loadingGrid->setReDraw(true);
     m_loadingGrid = grid;
     if (grid)
         grid->setReDraw(false);

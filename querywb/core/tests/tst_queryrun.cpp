@@ -68,6 +68,7 @@ private Q_SLOTS:
     void outcomes_data();
     void outcomes();
     void stopKeepsRowsLoaded();
+    void severalResults();
     void cancelAndTimeOut_data();
     void cancelAndTimeOut();
     void cannotStart();
@@ -233,6 +234,43 @@ void tst_QueryRun::stopKeepsRowsLoaded()
     QVERIFY2(kept >= 1 && kept < kRows, qPrintable(QString::number(kept)));
     QCOMPARE(grid.DataRowCnt(), int(kept));
     QCOMPARE(grid.text(1, int(kept)), QString::number(kept));
+}
+
+// A batch gives several results: each with rows goes into a grid of its own, the first into
+// the grid given; a change between them adds its count.
+void tst_QueryRun::severalResults()
+{
+    if (m_backend != QLatin1String("postgresql"))
+        QSKIP("the SQLite3 driver runs one statement at a time");
+    GridModel first;
+    std::vector<std::unique_ptr<GridModel>> further;
+    QueryRun run;
+    run.setGridSource([&further] {
+        further.push_back(std::make_unique<GridModel>());
+        return further.back().get();
+    });
+    QList<int> columnsFor;
+    connect(&run, &QueryRun::columnsReady, this, [&] { columnsFor << run.resultIndex(); });
+    Watch watch(&run);
+    QVERIFY(run.start(&m_connection,
+                      QStringLiteral("UPDATE qr SET note = 'b' WHERE id <= 2; "
+                                     "SELECT id FROM qr WHERE id <= 5 ORDER BY id; "
+                                     "UPDATE qr SET note = 'c' WHERE id <= 3; "
+                                     "SELECT 'two' AS x, 2 AS y"),
+                      &first, QueryRun::Mode::Rows, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), 30000);
+    QCOMPARE(watch.order.back(), QLatin1Char('F'));
+    QCOMPARE(run.outcome(), QueryRun::Outcome::Loaded);
+    // The change before any rows leaves the given grid to the first result with rows.
+    QCOMPARE(columnsFor, (QList<int>{1, 3}));
+    QCOMPARE(first.DataRowCnt(), 5);
+    QCOMPARE(first.text(1, 5), QStringLiteral("5"));
+    QCOMPARE(further.size(), size_t(1));
+    QCOMPARE(further[0]->DataRowCnt(), 1);
+    QCOMPARE(further[0]->text(1, 1), QStringLiteral("two"));
+    QCOMPARE(run.totalRowsLoaded(), 6);
+    QCOMPARE(run.recordsAffected(), 5);
+    QCOMPARE(run.resultIndex(), 3);
 }
 
 void tst_QueryRun::cancelAndTimeOut_data()

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void splits();
     void everySemicolonForCriticalCommands();
     void linesAndPlaces();
+    void parameterMarkers_data();
+    void parameterMarkers();
 };
 
 void tst_SqlScript::splits_data()
@@ -97,6 +99,51 @@ void tst_SqlScript::linesAndPlaces()
     QCOMPARE(s.at(1).firstLine(), QStringLiteral("SELECT"));
     for (const ScriptStatement &statement : s)
         QVERIFY(script.mid(statement.start).startsWith(statement.text));
+}
+
+void tst_SqlScript::parameterMarkers_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("names");      // joined by spaces
+    QTest::addColumn<QString>("positional"); // the text sent to the driver
+    QTest::newRow("question marks") << "SELECT * FROM t WHERE a = ? AND b IN (?, ?)"
+                                    << "?1 ?2 ?3"
+                                    << "SELECT * FROM t WHERE a = ? AND b IN (?, ?)";
+    QTest::newRow("named, one used twice") << "SELECT * FROM t WHERE a = :id OR b = :id AND c=:_x1"
+                                           << ":id :id :_x1"
+                                           << "SELECT * FROM t WHERE a = ? OR b = ? AND c=?";
+    QTest::newRow("numbered") << "SELECT ?2, ?1, ?, ?01"
+                              << "?2 ?1 ?3 ?1"
+                              << "SELECT ?, ?, ?, ?";
+    QTest::newRow("casts, slices and assignments are not markers")
+        << "SELECT a::int, b[1:n], x :: text, t.c:=1 FROM t WHERE d = :d"
+        << ":d"
+        << "SELECT a::int, b[1:n], x :: text, t.c:=1 FROM t WHERE d = ?";
+    QTest::newRow("quotes and comments hide them")
+        << "SELECT ':a ?', \"?b\", 'it''s ?' -- :c ?\n/* ? :d */ FROM t WHERE e = :e"
+        << ":e"
+        << "SELECT ':a ?', \"?b\", 'it''s ?' -- :c ?\n/* ? :d */ FROM t WHERE e = ?";
+    QTest::newRow("dollar quotes hide them") << "SELECT $$ :a ? $$, $f$ :b $f$, $1 + :c"
+                                             << ":c"
+                                             << "SELECT $$ :a ? $$, $f$ :b $f$, $1 + ?";
+    QTest::newRow("none") << "SELECT 1"
+                          << ""
+                          << "SELECT 1";
+}
+
+void tst_SqlScript::parameterMarkers()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, names);
+    QFETCH(QString, positional);
+    const QList<ParameterMarker> markers = findParameters(statement);
+    QStringList found;
+    for (const ParameterMarker &m : markers) {
+        found << m.name;
+        QVERIFY(statement.at(m.start) == u'?' || statement.mid(m.start, m.length) == m.name);
+    }
+    QCOMPARE(found.join(u' '), names);
+    QCOMPARE(positionalText(statement, markers), positional);
 }
 
 QTEST_APPLESS_MAIN(tst_SqlScript)

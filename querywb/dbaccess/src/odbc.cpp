@@ -111,6 +111,78 @@ std::shared_ptr<Dbc> Dbc::connect(const QString &connectionString, int loginTime
     return dbc;
 }
 
+SQLRETURN bindParameters(SQLHSTMT stmt, const Dbc &dbc, const QList<QVariant> &values,
+                         std::vector<QByteArray> *buffers, std::vector<SQLLEN> *indicators)
+{
+    // Filled first and bound after: the addresses handed to the driver must not move.
+    buffers->assign(size_t(values.size()), QByteArray());
+    indicators->assign(size_t(values.size()), 0);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        QByteArray &buffer = (*buffers)[size_t(i)];
+        SQLLEN &indicator = (*indicators)[size_t(i)];
+        SQLSMALLINT cType = 0;
+        SQLSMALLINT sqlType = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
+        case QMetaType::UnknownType:
+            cType = SQL_C_CHAR;
+            sqlType = SQL_VARCHAR;
+            size = 1;
+            buffer = QByteArray(1, '\0');
+            indicator = SQL_NULL_DATA;
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::Short: {
+            const qint64 number = value.toLongLong();
+            buffer = QByteArray(reinterpret_cast<const char *>(&number), sizeof number);
+            cType = SQL_C_SBIGINT;
+            sqlType = SQL_BIGINT;
+            size = 19;
+            indicator = sizeof number;
+            break;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double number = value.toDouble();
+            buffer = QByteArray(reinterpret_cast<const char *>(&number), sizeof number);
+            cType = SQL_C_DOUBLE;
+            sqlType = SQL_DOUBLE;
+            size = 15;
+            indicator = sizeof number;
+            break;
+        }
+        default: {
+            const QString text = value.toString();
+            if (dbc.narrowIsUtf8()) {
+                buffer = text.toUtf8();
+                cType = SQL_C_CHAR;
+                sqlType = SQL_VARCHAR;
+            } else {
+                buffer = QByteArray(reinterpret_cast<const char *>(text.utf16()),
+                                    text.size() * qsizetype(sizeof(char16_t)));
+                cType = SQL_C_WCHAR;
+                sqlType = SQL_WVARCHAR;
+            }
+            indicator = SQLLEN(buffer.size());
+            size = SQLULEN(std::max<qsizetype>(text.size(), 1));
+            buffer.append(4, '\0'); // a terminator too, for drivers that look for one
+            break;
+        }
+        }
+        const SQLRETURN rc = SQLBindParameter(
+            stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size, digits,
+            buffer.data(), SQLLEN(buffer.size()), &indicator);
+        if (!SQL_SUCCEEDED(rc))
+            return rc;
+    }
+    return SQL_SUCCESS;
+}
+
 SQLRETURN execDirect(SQLHSTMT stmt, const Dbc &dbc, const QString &sql)
 {
     if (dbc.narrowIsUtf8()) {

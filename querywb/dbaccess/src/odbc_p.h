@@ -4,7 +4,10 @@
 
 #include "dberror.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -12,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace DbAccess::Odbc {
 
@@ -60,6 +64,11 @@ private:
     bool m_narrowUtf8 = false;
 };
 
+// Binds values to the statement's ? markers, in order: a null QVariant as NULL, integers and
+// reals as numbers, anything else as text. The buffers stay in *buffers, which must outlive
+// the execution. Returns the first failing return code, or SQL_SUCCESS.
+SQLRETURN bindParameters(SQLHSTMT stmt, const Dbc &dbc, const QList<QVariant> &values,
+                         std::vector<QByteArray> *buffers, std::vector<SQLLEN> *indicators);
 // Runs a statement text, as UTF-8 where the driver speaks it.
 SQLRETURN execDirect(SQLHSTMT stmt, const Dbc &dbc, const QString &sql);
 

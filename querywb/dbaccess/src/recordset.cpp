@@ -53,12 +53,14 @@ void RecordsetPrivate::settle()
     if (settled || !run)
         return;
     bool workerEnded = false;
+    bool more = false;
     {
         std::lock_guard lock(run->mutex);
         if (!run->executed)
             return;
         settled = true;
         workerEnded = run->workerDone;
+        more = run->between;
         if (run->error.isError() && run->ready.empty()) {
             error = connection ? MdbMirror::statementError(run->error, connection->d->accessFile)
                                : run->error;
@@ -73,7 +75,7 @@ void RecordsetPrivate::settle()
             recordsAffected = run->rowCount;
         }
     }
-    if (!open) {
+    if (!open && !more) {
         silence();
         releaseThreads(workerEnded);
         run.reset();
@@ -174,11 +176,25 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
     Q_UNUSED(cursorType) // only forward-only, read-only cursors exist
     Q_UNUSED(lockType)
     const QString sql = source;
-    if (!d->start(connection,
-                  [sql](SQLHSTMT stmt, const Odbc::Dbc &dbc) {
-                      return Odbc::execDirect(stmt, dbc, sql);
-                  },
-                  source, {}))
+    StatementRun::ExecuteFunction execute = [sql](SQLHSTMT stmt, const Odbc::Dbc &dbc) {
+        return Odbc::execDirect(stmt, dbc, sql);
+    };
+    if (!d->parameters.isEmpty()) {
+        // The bound values live as long as the run, which frees the statement before them: a
+        // driver may read them again while the rows are fetched.
+        struct Bound
+        {
+            std::vector<QByteArray> buffers;
+            std::vector<SQLLEN> indicators;
+        };
+        execute = [sql, values = d->parameters,
+                   bound = std::make_shared<Bound>()](SQLHSTMT stmt, const Odbc::Dbc &dbc) {
+            const SQLRETURN rc =
+                Odbc::bindParameters(stmt, dbc, values, &bound->buffers, &bound->indicators);
+            return SQL_SUCCEEDED(rc) ? Odbc::execDirect(stmt, dbc, sql) : rc;
+        };
+    }
+    if (!d->start(connection, std::move(execute), source, {}))
         return false;
     if (!(options & AsyncExecute)) {
         d->run->waitForExecution();
@@ -212,7 +228,8 @@ bool Recordset::MoveNext()
     StatementRun &run = *d->run;
     std::unique_lock lock(run.mutex);
     run.pool.push_back(std::move(d->current));
-    run.changed.wait(lock, [&run] { return !run.ready.empty() || run.workerDone; });
+    run.changed.wait(lock,
+                     [&run] { return !run.ready.empty() || run.workerDone || run.between; });
     d->row = 0;
     if (!run.ready.empty()) {
         d->current = std::move(run.ready.front());
@@ -220,6 +237,8 @@ bool Recordset::MoveNext()
         run.changed.notify_all();
         return true;
     }
+    if (run.between) // the end of this result; the statement has another
+        return true;
     const bool failed = run.error.isError();
     if (failed)
         d->error = run.error;
@@ -235,7 +254,61 @@ bool Recordset::nextRowReady()
     if (State() != StateOpen || !d->current)
         return true;
     std::lock_guard lock(d->run->mutex);
-    return !d->run->ready.empty() || d->run->workerDone;
+    return !d->run->ready.empty() || d->run->workerDone || d->run->between;
+}
+
+bool Recordset::hasNextRecordset()
+{
+    if (!d->run || (d->open && d->current))
+        return false; // over only when no row of this result is left
+    std::lock_guard lock(d->run->mutex);
+    return d->run->between && d->run->ready.empty();
+}
+
+bool Recordset::NextRecordset()
+{
+    if (!d->run)
+        return false;
+    StatementRun &run = *d->run;
+    {
+        std::unique_lock lock(run.mutex);
+        // The rows of this result not read yet go back to the pool, and so does any block the
+        // worker brings before it has seen the skip.
+        run.skipRequested = true;
+        run.changed.notify_all();
+        if (d->current)
+            run.pool.push_back(std::move(d->current));
+        for (;;) {
+            while (!run.ready.empty()) {
+                run.pool.push_back(std::move(run.ready.front()));
+                run.ready.pop_front();
+            }
+            if (run.between || run.workerDone)
+                break;
+            run.changed.wait(lock);
+        }
+        if (run.between && !run.error.isError()) {
+            run.executed = false;
+            run.hasRowSet = false;
+            run.rowCount = -1;
+            run.nextRequested = true;
+            run.changed.notify_all();
+            lock.unlock();
+            d->settled = false;
+            d->open = false;
+            d->row = 0;
+            d->recordsAffected = -1;
+            d->error = DbError();
+            return true;
+        }
+    }
+    Close();
+    return false;
+}
+
+void Recordset::setParameters(const QList<QVariant> &values)
+{
+    d->parameters = values;
 }
 
 void Recordset::setNotify(std::function<void()> notify)

@@ -3,7 +3,9 @@
 #include "dberror.h"
 #include "field.h"
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -51,6 +53,10 @@ public:
     bool Open(const QString &source, Connection *connection, int cursorType = OpenForwardOnly,
               int lockType = LockReadOnly, int options = CmdText | AsyncExecute);
 
+    // Values for the ? markers of the statements opened from now on, in order: a null QVariant
+    // binds NULL, integers and reals bind as numbers, anything else as text. Empty: none.
+    void setParameters(const QList<QVariant> &values);
+
     // StateExecuting while the statement executes, StateOpen once rows can be read, StateClosed
     // when closed, cancelled, failed, or when the statement gave no row set.
     int State();
@@ -75,6 +81,16 @@ public:
     // goes on; the statement is then left to end on its own and its connection is replaced.
     void Cancel();
     void Close();
+
+    // Whether the statement gave a further result after this one: a batch of statements, or a
+    // procedure that returns several sets. Known once this result is over: Eof() for a row set,
+    // State() no longer StateExecuting for a result without one; false until then.
+    bool hasNextRecordset();
+    // Moves to the statement's next result, as if it had been opened anew: State() is
+    // StateExecuting until it can be read, then StateOpen or StateClosed (no row set, or the
+    // error in lastError()). Rows of this result not yet read are skipped, waiting at most for
+    // the block in hand. Returns false, and the set is closed, when there is no further result.
+    bool NextRecordset();
 
     // Rows affected by a statement that gave no row set, -1 when not known.
     qint64 recordsAffected() const;

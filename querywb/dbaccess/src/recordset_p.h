@@ -35,6 +35,7 @@ public:
     std::thread watchdog;
     QString source;
     std::function<void()> notify;
+    QList<QVariant> parameters;
     bool settled = false;
     bool open = false;
     std::unique_ptr<RowBlock> current;

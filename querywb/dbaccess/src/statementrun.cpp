@@ -125,17 +125,22 @@ void StatementRun::work()
     }
     SQLRETURN rc = m_execute(m_stmt, *dbc);
     m_inDriver = false;
-    if (rc == SQL_NO_DATA) {
-        { // a searched UPDATE or DELETE that touched no row
-            std::lock_guard lock(mutex);
-            rowCount = 0;
-        }
-        finish(DbError());
-        return;
+    DbError failure;
+    while (readResult(rc, &failure) && nextResult(&rc)) {
+    }
+    finish(failure);
+}
+
+bool StatementRun::readResult(SQLRETURN rc, DbError *failure)
+{
+    if (rc == SQL_NO_DATA) { // a searched UPDATE or DELETE that touched no row
+        std::lock_guard lock(mutex);
+        rowCount = 0;
+        return true;
     }
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NEED_DATA) {
-        finish(Odbc::diagnostics(SQL_HANDLE_STMT, m_stmt, DbError::StatementFailed, m_source));
-        return;
+        *failure = Odbc::diagnostics(SQL_HANDLE_STMT, m_stmt, DbError::StatementFailed, m_source);
+        return false;
     }
     SQLSMALLINT columnCount = 0;
     SQLNumResultCols(m_stmt, &columnCount);
@@ -145,8 +150,7 @@ void StatementRun::work()
             std::lock_guard lock(mutex);
             rowCount = count;
         }
-        finish(DbError());
-        return;
+        return true;
     }
     SQLUSMALLINT getData = 0;
     SQLGetInfoW(dbc->handle(), SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
@@ -154,11 +158,8 @@ void StatementRun::work()
     // Such a driver keeps texts as UTF-8 and hands them out unchanged as SQL_C_CHAR, where
     // SQL_C_WCHAR costs a conversion and an allocation per cell.
     m_utf8Text = dbc->narrowIsUtf8();
-    DbError failure;
-    if (!describe(columnCount, &failure)) {
-        finish(failure);
-        return;
-    }
+    if (!describe(columnCount, failure))
+        return false;
     {
         std::lock_guard lock(mutex);
         hasRowSet = true;
@@ -180,20 +181,54 @@ void StatementRun::work()
         {
             std::lock_guard lock(mutex);
             if (cancelRequested)
-                break;
+                return false;
+            if (skipRequested)
+                return true;
         }
         std::unique_ptr<RowBlock> block = takeBlock();
-        if (!fetchBlock(block.get(), &failure, &atEnd))
-            break;
+        if (!fetchBlock(block.get(), failure, &atEnd))
+            return false;
         if (block->rows == 0)
             break;
         std::unique_lock lock(mutex);
         ready.push_back(std::move(block));
         executed = true;
         announce();
-        changed.wait(lock, [this] { return ready.size() < kBlocksAhead || cancelRequested; });
+        changed.wait(lock, [this] {
+            return ready.size() < kBlocksAhead || cancelRequested || skipRequested;
+        });
     }
-    finish(failure);
+    return true;
+}
+
+bool StatementRun::nextResult(SQLRETURN *rc)
+{
+    m_inDriver.store(true, std::memory_order_relaxed);
+    const SQLRETURN more = SQLMoreResults(m_stmt);
+    m_inDriver.store(false, std::memory_order_relaxed);
+    if (more == SQL_NO_DATA)
+        return false;
+    {
+        std::unique_lock lock(mutex);
+        if (cancelRequested)
+            return false;
+        between = true;
+        executed = true; // a result without rows is over too
+        announce();
+        changed.wait(lock, [this] { return nextRequested || cancelRequested; });
+        if (cancelRequested)
+            return false;
+        // The reader has taken back its blocks and set the flags of the new result.
+        between = false;
+        nextRequested = false;
+        skipRequested = false;
+    }
+    SQLFreeStmt(m_stmt, SQL_UNBIND);
+    columns.clear();
+    m_rowSize = 0;
+    m_blocksFetched = 0;
+    *rc = more;
+    return true;
 }
 
 bool StatementRun::describeColumn(int column, QString *name, SQLSMALLINT *sqlType, SQLULEN *size,

@@ -121,6 +121,11 @@ public:
     bool executed = false;   // execution is over: first block ready, or the worker ended
     bool hasRowSet = false;  // the statement produced a row set (columns are described)
     bool workerDone = false; // the worker has ended and freed the statement
+    // The result is read to its end and a further one follows (a batch of statements, or a
+    // procedure giving several sets): the worker waits for nextRequested or a cancel.
+    bool between = false;
+    bool nextRequested = false;
+    bool skipRequested = false; // the rest of this result's rows is not wanted
     bool cancelRequested = false;
     bool timedOut = false;
     std::deque<std::unique_ptr<RowBlock>> ready;
@@ -132,6 +137,12 @@ public:
 
 private:
     StatementRun() = default;
+    // Reads the result the statement is at (rc: of the execution or of SQLMoreResults): its
+    // row count, or its rows into blocks. False when it failed or was cancelled.
+    bool readResult(SQLRETURN rc, DbError *failure);
+    // Moves the statement to its next result once the reader asks; false when there is none
+    // or the run is cancelled. rc is then that of SQLMoreResults.
+    bool nextResult(SQLRETURN *rc);
     bool describe(int columnCount, DbError *failure);
     bool describeColumn(int column, QString *name, SQLSMALLINT *sqlType, SQLULEN *size,
                         SQLSMALLINT *digits, SQLSMALLINT *nullable);

@@ -569,6 +569,129 @@ private Q_SLOTS:
         QCOMPARE(scalar(c, QStringLiteral("SELECT 3")), QVariant(3));
     }
 
+    // A batch gives its results one after the other: rows, a change's count, rows again; an
+    // error in a later statement comes with that result. A single statement has no next one.
+    void severalResults_data() { addBackends(); }
+    void severalResults()
+    {
+        QFETCH(QString, backend);
+        OPEN(c, backend)
+        Recordset rs;
+        if (backend == QLatin1String("sqlite")) {
+            QVERIFY(rs.Open(QStringLiteral("SELECT 1"), &c));
+            QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
+            QVERIFY(!rs.hasNextRecordset());
+            QVERIFY(rs.MoveNext());
+            QVERIFY(rs.Eof());
+            QVERIFY(!rs.hasNextRecordset());
+            QVERIFY(!rs.NextRecordset());
+            QCOMPARE(rs.State(), int(Recordset::StateClosed));
+            return;
+        }
+        EXEC(c, "DROP TABLE IF EXISTS t_batch");
+        EXEC(c, "CREATE TABLE t_batch (id int)");
+        QVERIFY(rs.Open(QStringLiteral("SELECT g AS a FROM generate_series(1, 3) g; "
+                                       "INSERT INTO t_batch VALUES (1), (2); "
+                                       "SELECT 'x' AS b, 2 AS c"),
+                        &c));
+        QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
+        QCOMPARE(rs.Fields(0).Name(), QStringLiteral("a"));
+        QStringList first;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            QVERIFY(!rs.hasNextRecordset()); // not over yet
+            first << rs.Fields(0).Value().toString();
+        }
+        QCOMPARE(first.join(u','), QStringLiteral("1,2,3"));
+        QVERIFY(rs.hasNextRecordset());
+        QVERIFY(rs.NextRecordset());
+        QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateClosed));
+        QVERIFY(!rs.lastError().isError());
+        QCOMPARE(rs.recordsAffected(), qint64(2));
+        QVERIFY(rs.hasNextRecordset());
+        QVERIFY(rs.NextRecordset());
+        QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
+        QCOMPARE(rs.fieldCount(), 2);
+        QCOMPARE(rs.Fields(QStringLiteral("B")).Value(), QVariant(QStringLiteral("x")));
+        QCOMPARE(rs.Fields(1).Value().toInt(), 2);
+        QVERIFY(rs.MoveNext());
+        QVERIFY(rs.Eof());
+        QVERIFY(!rs.hasNextRecordset());
+        QVERIFY(!rs.NextRecordset());
+        QCOMPARE(rs.State(), int(Recordset::StateClosed));
+
+        // Moving on in the middle of a long result skips its other rows.
+        QVERIFY(
+            rs.Open(QStringLiteral("SELECT g FROM generate_series(1, 300000) g; SELECT 7"), &c));
+        QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
+        QVERIFY(rs.MoveNext());
+        QVERIFY(rs.NextRecordset());
+        QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
+        QCOMPARE(rs.Fields(0).Value().toInt(), 7);
+        rs.Close();
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM t_batch")).toInt(), 2);
+
+        // The server runs a batch as one: a failing statement in it fails the whole.
+        QVERIFY(rs.Open(QStringLiteral("SELECT 1; SELECT * FROM t_no_such_table"), &c));
+        QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateClosed));
+        QVERIFY(rs.lastError().Description().contains(QLatin1String("t_no_such_table")));
+        QVERIFY(!rs.hasNextRecordset());
+    }
+
+    // Values bound to ? markers travel as they are: NULL, numbers, and text with quotes that
+    // would end a literal.
+    void parameters_data() { addBackends(); }
+    void parameters()
+    {
+        QFETCH(QString, backend);
+        OPEN(c, backend)
+        EXEC(c, "DROP TABLE IF EXISTS t_par");
+        const bool pg = backend == QLatin1String("postgresql");
+        c.Execute(pg ? QStringLiteral("CREATE TABLE t_par (i INTEGER, r DOUBLE PRECISION, s TEXT)")
+                     : QStringLiteral("CREATE TABLE t_par (i INTEGER, r DOUBLE, s TEXT)"));
+        QVERIFY(!c.lastError().isError());
+        const QString quoted =
+            QStringLiteral("it's \"quoted\"'); DROP TABLE t_par; -- \u00e9\U0001F600");
+        Recordset rs;
+        for (const QList<QVariant> &row :
+             {QList<QVariant>{qint64(7), 1.25, quoted},
+              QList<QVariant>{QVariant(), QVariant(), QVariant()},
+              QList<QVariant>{QVariant(-3), QVariant(2.0), QVariant(QStringLiteral("12"))}}) {
+            rs.setParameters(row);
+            QVERIFY(rs.Open(QStringLiteral("INSERT INTO t_par VALUES (?, ?, ?)"), &c));
+            QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateClosed));
+            QVERIFY2(!rs.lastError().isError(), qPrintable(rs.lastError().Description()));
+            QCOMPARE(rs.recordsAffected(), qint64(1));
+        }
+        rs.setParameters({QVariant(), qint64(7)});
+        QVERIFY(rs.Open(QStringLiteral("SELECT i, r, s, ? IS NULL FROM t_par WHERE i = ? OR i IS "
+                                       "NULL ORDER BY i IS NULL, i"),
+                        &c));
+        QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
+        QStringList rows;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            QStringList cells;
+            for (int f = 0; f < 4; ++f) {
+                const QVariant v = rs.Fields(f).Value();
+                cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            }
+            rows << cells.join(u'|');
+        }
+        QCOMPARE(rows, (QStringList{QStringLiteral("7|1.25|") + quoted + QStringLiteral("|1"),
+                                    QStringLiteral("NULL|NULL|NULL|1")}));
+        // Text the database turns into what it needs: a number to compare, a limit.
+        rs.setParameters({QStringLiteral("7"), QStringLiteral("1")});
+        QVERIFY(rs.Open(QStringLiteral("SELECT count(*) FROM (SELECT i FROM t_par WHERE i <= ? "
+                                       "ORDER BY i LIMIT ?) AS s"),
+                        &c));
+        QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
+        QCOMPARE(rs.Fields(0).Value().toInt(), 1);
+        // The values are bound to this set's statements until it is told otherwise.
+        rs.setParameters({});
+        QVERIFY(rs.Open(QStringLiteral("SELECT count(*) FROM t_par"), &c));
+        QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
+        QCOMPARE(rs.Fields(0).Value().toInt(), 3);
+    }
+
     void bareDataSourceName()
     {
         if (!m_haveSample)

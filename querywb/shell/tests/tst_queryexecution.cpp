@@ -81,6 +81,7 @@ private Q_SLOTS:
     void stopKeepsLoadedRows();
     void cancelLongStatement();
     void accessFile();
+    void batchGivesResultPages();
     void runScript_data();
     void runScript();
     void runStatementAtCursor_data();
@@ -538,6 +539,26 @@ void tst_QueryExecution::runScript()
     QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(tabs->count(), 4);
     QVERIFY(!sheet()->findChild<QTreeWidget *>(QStringLiteral("lvwMensajes")));
+}
+
+// F5 on a batch: the first result in griQuery as ever, the next on a page of its own.
+void tst_QueryExecution::batchGivesResultPages()
+{
+    if (m_backend != QLatin1String("postgresql"))
+        QSKIP("the SQLite3 driver runs one statement at a time");
+    sheet()->setSqlText(
+        QStringLiteral("SELECT id FROM t WHERE id <= 3 ORDER BY id; SELECT 'two' AS x"));
+    QVERIFY(testing::runQuery(m_main.get()));
+    QCOMPARE(status(), QStringLiteral("3 records loaded."));
+    QCOMPARE(sheet()->grid()->GetText(1, 3), QStringLiteral("3"));
+    auto *tabs = sheet()->findChild<QTabBar *>(QStringLiteral("TabQuery"));
+    QCOMPARE(tabs->count(), 5);
+    QCOMPARE(tabs->tabText(4), QStringLiteral("Result &2"));
+    auto *second = sheet()->findChild<Grid *>(QStringLiteral("griResult_1"));
+    QVERIFY(second);
+    QCOMPARE(second->GetText(1, 1), QStringLiteral("two"));
+    QCOMPARE(sheet()->fieldList()->topLevelItemCount(), 1); // griQuery's fields
+    QCOMPARE(sheet()->fieldList()->topLevelItem(0)->text(0), QStringLiteral("id"));
 }
 
 void tst_QueryExecution::runStatementAtCursor_data()
