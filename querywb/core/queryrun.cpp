@@ -35,7 +35,7 @@ QueryRun::~QueryRun()
 }
 
 bool QueryRun::start(DbAccess::Connection *connection, const QString &sql, GridModel *grid,
-                     Mode mode, int timeoutSeconds)
+                     Mode mode, int timeoutSeconds, const QList<QVariant> &parameters)
 {
     if (isRunning()) {
         m_errorText = QStringLiteral("A statement is running on this sheet.");
@@ -67,6 +67,7 @@ bool QueryRun::start(DbAccess::Connection *connection, const QString &sql, GridM
             QMetaObject::invokeMethod(this, &QueryRun::look, Qt::QueuedConnection);
     });
     connection->setCommandTimeout(timeoutSeconds);
+    m_records->setParameters(parameters);
     if (!m_records->Open(sql, connection, DbAccess::Recordset::OpenForwardOnly,
                          DbAccess::Recordset::LockReadOnly,
                          DbAccess::Recordset::CmdText | DbAccess::Recordset::AsyncExecute)) {

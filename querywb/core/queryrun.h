@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QTimer;
 
@@ -63,11 +64,12 @@ public:
 
     /** Starts @p sql on @p connection with a time-out of @p timeoutSeconds (0: none). For
      *  Mode::Rows the grid is emptied of rows once the first ones arrive and filled from them;
-     *  with no grid, the grid source gives it then.
+     *  with no grid, the grid source gives it then. @p parameters are bound to the ? markers of
+     *  @p sql in order (a null QVariant binds NULL, any other value binds as text).
      *  @return false when the statement could not be sent: error() says why and no signal
      *  comes. Also false while a run is going on. */
     bool start(DbAccess::Connection *connection, const QString &sql, GridModel *grid, Mode mode,
-               int timeoutSeconds);
+               int timeoutSeconds, const QList<QVariant> &parameters = {});
 
     bool isRunning() const { return m_phase != Phase::Idle; }
     Mode mode() const { return m_mode; }

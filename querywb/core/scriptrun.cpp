@@ -129,7 +129,12 @@ void ScriptRun::next()
     }
     // The grid is asked for once the statement gives rows (nextResultModel()).
     m_statementClock.start();
-    if (!m_run->start(m_connection, statement.text, nullptr, QueryRun::Mode::Rows, m_timeout))
+    const QList<ParameterMarker> markers =
+        statement.parameters.isEmpty() ? QList<ParameterMarker>() : findParameters(statement.text);
+    const QString sql =
+        markers.isEmpty() ? statement.text : positionalText(statement.text, markers);
+    if (!m_run->start(m_connection, sql, nullptr, QueryRun::Mode::Rows, m_timeout,
+                      statement.parameters))
         statementDone(m_run->errorText(), QString(), !m_goOn);
 }
 

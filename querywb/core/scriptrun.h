@@ -59,6 +59,7 @@ public:
 
     /** Starts the script. The first result goes into @p firstResult, each further one into
      *  the model @p further gives, or one of the script's own, kept until the next start().
+     *  A statement with parameters is sent with its markers written as ? and its values bound.
      *  @return false when there is nothing to run, no connection, or a script is running;
      *  then no signal comes. */
     bool start(DbAccess::Connection *connection, const QList<ScriptStatement> &statements,

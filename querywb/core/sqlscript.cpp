@@ -234,4 +234,24 @@ QString positionalText(const QString &statement, const QList<ParameterMarker> &m
     return text;
 }
 
+QStringList parameterNames(const QList<ParameterMarker> &markers)
+{
+    QStringList names;
+    for (const ParameterMarker &m : markers) {
+        if (!names.contains(m.name))
+            names.append(m.name);
+    }
+    return names;
+}
+
+QList<QVariant> parameterValues(const QList<ParameterMarker> &markers,
+                                const QHash<QString, QVariant> &values)
+{
+    QList<QVariant> list;
+    list.reserve(markers.size());
+    for (const ParameterMarker &m : markers)
+        list.append(values.value(m.name));
+    return list;
+}
+
 } // namespace tavolo

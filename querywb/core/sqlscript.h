@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 namespace tavolo {
 
@@ -12,6 +15,8 @@ struct ScriptStatement
     QString code;        ///< the same with each comment turned into one blank, for matching
     qsizetype start = 0; ///< where text begins in the script
     int line = 1;        ///< the script's line (from 1) where text begins
+    /** Values for its parameter markers in the order they stand (parameterValues()). */
+    QList<QVariant> parameters;
     QString firstLine() const { return text.section(QLatin1Char('\n'), 0, 0).trimmed(); }
 };
 
@@ -43,5 +48,12 @@ QList<ParameterMarker> findParameters(const QString &statement);
 
 /** @p statement with each marker written as ?, the form every driver takes. */
 QString positionalText(const QString &statement, const QList<ParameterMarker> &markers);
+
+/** The markers' names, each once, in the order they first appear. */
+QStringList parameterNames(const QList<ParameterMarker> &markers);
+
+/** A value per marker, in order, from @p values by name; a name not there gives NULL. */
+QList<QVariant> parameterValues(const QList<ParameterMarker> &markers,
+                                const QHash<QString, QVariant> &values);
 
 } // namespace tavolo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QVariant>
 #include <QWidget>
 
 class QComboBox;
@@ -139,6 +141,8 @@ public:
     void clearScriptPages();
     /** The number of the page of a script's messages; 0 when there is none. */
     int messagesPage() const;
+    /** The values last given to parameters on this sheet, by name (NULL as a null QVariant). */
+    QHash<QString, QVariant> &parameterValues() { return m_parameterValues; }
     /** Shows the elapsed time of the last run in the status bar's own panel. */
     void setElapsed(qint64 ms);
     QTreeWidget *quickView() const { return m_quickView; }
@@ -183,6 +187,7 @@ private:
     ScriptRun *m_script = nullptr;
     QList<QWidget *> m_scriptPages; // after the Part's four: further results, then messages
     QTreeWidget *m_messages = nullptr;
+    QHash<QString, QVariant> m_parameterValues;
     bool m_unloading = false;
     bool m_firstActivation = true;
     bool m_dragging = false;

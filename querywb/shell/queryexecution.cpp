@@ -8,6 +8,7 @@
 #include "criticalcommands.h"
 #include "datasourcetable.h"
 #include "frmconexiones.h"
+#include "frmparameters.h"
 #include "frmquery.h"
 #include "frmstop.h"
 #include "grid.h"
@@ -107,6 +108,13 @@ bool FrmMain::EjecutaQuery()
     }
     if (d == 0)
         return endRun(sheet, false); // the chosen text names no open data source any more
+    const QList<ParameterMarker> markers = findParameters(sql);
+    QList<QVariant> parameters;
+    if (!markers.isEmpty()) {
+        if (!FrmParameters::ask(this, parameterNames(markers), &sheet->parameterValues()))
+            return endRun(sheet, false);
+        parameters = parameterValues(markers, sheet->parameterValues());
+    }
 
     int timeout = 0;
     if (!beginRun(sheet, d, false, &timeout))
@@ -131,8 +139,10 @@ bool FrmMain::EjecutaQuery()
     connect(run, &QObject::destroyed, this, [this] { endRun(nullptr, false, true); });
     // Further results of a batch get pages of their own, as a script's do.
     run->setGridSource([sheet, page = 0]() mutable { return sheet->addResultPage(++page); });
-    if (!run->start(connection, sql, sheet->grid()->gridModel(),
-                    rows ? QueryRun::Mode::Rows : QueryRun::Mode::Command, timeout)) {
+    // The history has the text as written; the driver gets every marker as ?.
+    const QString sent = markers.isEmpty() ? sql : positionalText(sql, markers);
+    if (!run->start(connection, sent, sheet->grid()->gridModel(),
+                    rows ? QueryRun::Mode::Rows : QueryRun::Mode::Command, timeout, parameters)) {
         status(sheet, run->errorText());
         return endRun(sheet, false);
     }
@@ -204,6 +214,18 @@ bool FrmMain::runScript(bool atCursor)
     ClearResult(sheet);
     if (d == 0)
         return endRun(sheet, false);
+    // One window asks the parameters of every statement; a name has one value throughout.
+    QStringList names;
+    for (const ScriptStatement &statement : std::as_const(statements))
+        names += parameterNames(findParameters(statement.text));
+    names.removeDuplicates();
+    if (!names.isEmpty()) {
+        if (!FrmParameters::ask(this, names, &sheet->parameterValues()))
+            return endRun(sheet, false);
+        for (ScriptStatement &statement : statements)
+            statement.parameters =
+                parameterValues(findParameters(statement.text), sheet->parameterValues());
+    }
 
     int timeout = 0;
     if (!beginRun(sheet, d, true, &timeout))

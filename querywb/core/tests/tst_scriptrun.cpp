@@ -26,6 +26,7 @@ private Q_SLOTS:
     void failingStatement();
     void notConfirmedEndsTheScript();
     void functionBodyKeptWhole();
+    void parametersBound();
 
 private:
     /** Runs @p script to its end. @return false when it did not end within a minute. */
@@ -175,6 +176,40 @@ void tst_ScriptRun::functionBodyKeptWhole()
     QVERIFY(script.succeeded());
     QCOMPARE(script.reports().size(), 3);
     QCOMPARE(m_grid.text(1, 1), QStringLiteral("42"));
+}
+
+// Named and positional markers get their values bound: NULL, text with quotes, numbers as text
+// the database converts. A name used twice has one value.
+void tst_ScriptRun::parametersBound()
+{
+    QList<ScriptStatement> statements = splitScript(
+        QStringLiteral("CREATE TABLE s5 (a INTEGER, b VARCHAR(40));\n"
+                       "INSERT INTO s5 VALUES (:a, :b);\n"
+                       "INSERT INTO s5 VALUES (? + 1, ?);\n"
+                       "SELECT a, b, CASE WHEN b IS NULL THEN 'null' ELSE 'text' END FROM s5 "
+                       "WHERE a >= :a AND a <= :a + 1 ORDER BY a"));
+    QCOMPARE(statements.size(), 4);
+    const QString quoted = QStringLiteral("it's \"x\"'; --");
+    const QHash<QString, QVariant> values{{QStringLiteral(":a"), QStringLiteral("41")},
+                                          {QStringLiteral(":b"), quoted},
+                                          {QStringLiteral("?1"), QStringLiteral("41")},
+                                          {QStringLiteral("?2"), QVariant()}};
+    for (ScriptStatement &statement : statements)
+        statement.parameters = parameterValues(findParameters(statement.text), values);
+    ScriptRun script;
+    QSignalSpy finished(&script, &ScriptRun::finished);
+    QVERIFY(script.start(&m_connection, statements, &m_grid, 0, false));
+    QVERIFY(finished.wait(60000));
+    for (const StatementReport &report : script.reports())
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+    QCOMPARE(script.reports().size(), 4);
+    QCOMPARE(script.reports().at(2).rowsAffected, 1);
+    QCOMPARE(m_grid.DataRowCnt(), 2);
+    QCOMPARE(m_grid.text(1, 1), QStringLiteral("41"));
+    QCOMPARE(m_grid.text(2, 1), quoted);
+    QCOMPARE(m_grid.text(3, 1), QStringLiteral("text"));
+    QCOMPARE(m_grid.text(1, 2), QStringLiteral("42"));
+    QCOMPARE(m_grid.text(3, 2), QStringLiteral("null"));
 }
 
 QTEST_GUILESS_MAIN(tst_ScriptRun)

@@ -16,11 +16,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void cancelLongStatement();
     void accessFile();
     void batchGivesResultPages();
+    void parametersAsked();
     void runScript_data();
     void runScript();
     void runStatementAtCursor_data();
@@ -539,6 +542,74 @@ void tst_QueryExecution::runScript()
     QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(tabs->count(), 4);
     QVERIFY(!sheet()->findChild<QTreeWidget *>(QStringLiteral("lvwMensajes")));
+}
+
+// Markers are asked in one window, remembered for the sheet, bound, and kept in the history.
+void tst_QueryExecution::parametersAsked()
+{
+    const QString text =
+        QStringLiteral("SELECT name, :note IS NULL AS n FROM t WHERE id = :id OR name = ?");
+    sheet()->setSqlText(text);
+    QStringList seen;
+    const auto answer = [&](const QList<QPair<QString, QString>> &fields, bool ok) {
+        QTimer::singleShot(0, this, [&seen, fields, ok] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog->objectName() != QLatin1String("frmParameters"))
+                return;
+            for (int i = 1;; ++i) {
+                auto *edit =
+                    dialog->findChild<QLineEdit *>(QStringLiteral("txtParameter_%1").arg(i));
+                auto *null = dialog->findChild<QCheckBox *>(QStringLiteral("chkNull_%1").arg(i));
+                if (!edit || !null)
+                    break;
+                seen << (null->isChecked() ? QStringLiteral("NULL") : edit->text());
+            }
+            for (const auto &[name, value] : fields) {
+                if (name.startsWith(QLatin1String("chk")))
+                    dialog->findChild<QCheckBox *>(name)->setChecked(value == QLatin1String("1"));
+                else
+                    dialog->findChild<QLineEdit *>(name)->setText(value);
+            }
+            dialog
+                ->findChild<QPushButton *>(ok ? QStringLiteral("cmdOK")
+                                              : QStringLiteral("cmdCancel"))
+                ->click();
+        });
+    };
+    answer({{QStringLiteral("chkNull_1"), QStringLiteral("1")},
+            {QStringLiteral("txtParameter_2"), QStringLiteral("3")},
+            {QStringLiteral("txtParameter_3"), QStringLiteral("n'5\"; --")}},
+           true);
+    QVERIFY(testing::runQuery(m_main.get()));
+    QCOMPARE(seen, (QStringList{QString(), QString(), QString()}));
+    QCOMPARE(sheet()->grid()->DataRowCnt(), 1);
+    QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("n3"));
+    QCOMPARE(sheet()->grid()->GetText(2, 1), QStringLiteral("1"));
+    // The history keeps the text as written.
+    auto *history = sheet()->findChild<QTreeWidget *>(QStringLiteral("lvwHistorial"));
+    QVERIFY(history->topLevelItemCount() > 0);
+    QCOMPARE(history->topLevelItem(0)->text(1), text);
+
+    // Asked again with the values of last time; a cancel runs nothing.
+    seen.clear();
+    answer({}, false);
+    QSignalSpy ended(m_main.get(), &FrmMain::runEnded);
+    QVERIFY(!m_main->EjecutaQuery());
+    QCOMPARE(seen, (QStringList{QStringLiteral("NULL"), QStringLiteral("3"),
+                                QStringLiteral("n'5\"; --")}));
+    QVERIFY(ended.isEmpty());
+    QVERIFY(!m_main->isRunning());
+    QVERIFY(!m_main->button(QStringLiteral("cmdQStop"))->isEnabled());
+
+    // A script asks once for a name used by two statements.
+    sheet()->setSqlText(QStringLiteral("SELECT :id + 1 AS a;\nSELECT name FROM t WHERE id = :id"));
+    seen.clear();
+    answer({}, true);
+    QVERIFY(testing::runScript(m_main.get()));
+    QCOMPARE(seen, QStringList{QStringLiteral("3")});
+    QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("4"));
+    QCOMPARE(sheet()->findChild<Grid *>(QStringLiteral("griResult_1"))->GetText(1, 1),
+             QStringLiteral("n3"));
 }
 
 // F5 on a batch: the first result in griQuery as ever, the next on a page of its own.
