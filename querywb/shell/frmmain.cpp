@@ -67,6 +67,8 @@ constexpr ButtonDef Buttons[] = {
     {"cmdDeshacer", "Undo", "edit-undo", QStyle::SP_ArrowLeft, true},
     {"cmdBuscar", "Run Query", "media-playback-start", QStyle::SP_MediaPlay, false},
     {"cmdScript", "Run Script (Alt+X)", "media-seek-forward", QStyle::SP_MediaSeekForward, false},
+    {"cmdExplain", "Explain (Ctrl+Shift+E)", "view-list-tree", QStyle::SP_FileDialogInfoView,
+     false},
     {"cmdQStop", "Stop Query", "process-stop", QStyle::SP_MediaStop, false},
     {"cmdDetener", "Stop Records Loading", "media-playback-pause", QStyle::SP_MediaPause, true},
     {"cmdCascade", "Cascade Windows", "window-duplicate", QStyle::SP_TitleBarNormalButton, false},
@@ -120,6 +122,8 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(m_area);
     createActions();
     createMenus();
+    // Explain follows the data source of the sheet in front.
+    connect(m_area, &QMdiArea::subWindowActivated, this, &FrmMain::updateExplainCommand);
     statusBar()->setObjectName(QStringLiteral("staMain"));
     m_sheetSaveTimer = new QTimer(this);
     m_sheetSaveTimer->setSingleShot(true);
@@ -188,6 +192,13 @@ FrmMain::~FrmMain()
     // A run still going ends with its sheet, below; there is no window left to give back.
     if (m_runSheet)
         disconnect(m_runSheet->queryRun(), nullptr, this, nullptr);
+    // Sheets and the frame go after this part of the window: what they signal then is not for
+    // it (a sheet's data-source list empties, the frame activates no sheet).
+    disconnect(m_area, nullptr, this, nullptr);
+    for (const QPointer<FrmQuery> &sheet : std::as_const(m_sheets)) {
+        if (sheet)
+            disconnect(sheet, nullptr, this, nullptr);
+    }
     // The window's end is the workbench's end: its sheets are on disk, the folder is free.
     releaseSheetFiles();
 }
@@ -296,6 +307,9 @@ void FrmMain::createMenus()
     QMenu *run = menuBar()->addMenu(QStringLiteral("&Run"));
     run->setObjectName(QStringLiteral("mnuRun"));
     item(run, "Run &Script", QKeySequence(Qt::ALT | Qt::Key_X), QStringLiteral("cmdScript"));
+    m_explainItem = item(run, "E&xplain", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+                         QStringLiteral("cmdExplain"));
+    run->setToolTipsVisible(true); // Explain's tip says why it is disabled
 
     QMenu *exportMenu = menuBar()->addMenu(QStringLiteral("&Export"));
     exportMenu->setObjectName(QStringLiteral("mnuExport"));
@@ -464,6 +478,8 @@ void FrmMain::runButton(const QString &key)
         EjecutaQuery();
     else if (key == QLatin1String("cmdScript"))
         RunScript();
+    else if (key == QLatin1String("cmdExplain"))
+        Explain();
     else if (key == QLatin1String("cmdQStop"))
         CancelQuery();
     else if (key == QLatin1String("cmdIniTrx"))
@@ -533,6 +549,7 @@ void FrmMain::HabiBotones2()
     button(QStringLiteral("cmdQStop"))->setEnabled(false);
     button(QStringLiteral("cmdDetener"))->setEnabled(false);
     button(QStringLiteral("cmdSalir"))->setEnabled(true);
+    updateExplainCommand();
 }
 
 void FrmMain::SetBusy(bool on)
@@ -651,6 +668,7 @@ void FrmMain::NewSheet()
     connect(sheetWindow, &FrmQuery::runRequested, this, [this] { EjecutaQuery(); });
     connect(sheetWindow, &FrmQuery::runStatementRequested, this,
             [this] { RunStatementAtCursor(); });
+    connect(sheetWindow, &FrmQuery::dataSourceChosen, this, &FrmMain::updateExplainCommand);
     connect(sheetWindow->editor(), &kvn::CodeEditor::textChanged, this,
             &FrmMain::scheduleSheetSave);
     QMdiSubWindow *sub = m_area->addSubWindow(sheetWindow);

@@ -25,6 +25,7 @@ namespace tavolo {
 class FrmQuery;
 class Grid;
 class QueryRun;
+struct ScriptStatement;
 
 /** The formats of the Export menu. */
 enum class ExportFormat { Xls, Html, Xml, Csv, Tab };
@@ -76,6 +77,14 @@ public:
     /** Ctrl+Enter: runs the statement under the cursor as Run Script runs a script (the
      *  selection, when there is one). */
     bool RunStatementAtCursor();
+    /** Explain: shows as a tree how the database means to run the statement under the cursor
+     *  (or the selection's first). Only where the plan's form is known: PostgreSQL and SQLite
+     *  (Access files too); elsewhere the command is disabled and its tip says why.
+     *  @return true when the plan was asked for; runEnded() then tells its end. */
+    bool Explain();
+    /** Enables Explain's button for the active sheet's data source, with a tip saying why
+     *  not. */
+    void updateExplainCommand();
     /** Whether a statement is running (the commands are locked meanwhile). */
     bool isRunning() const { return !m_runSheet.isNull(); }
     /** Stop Query: cancels the statement that is executing. */
@@ -198,7 +207,11 @@ private:
     /** Locks the window for a run on @p sheet's data source @p source, reads the time-out and
      *  records the text in the history. @return false when the time-out setting is no number
      *  (said in the status bar); the caller then gives the window back. */
-    bool beginRun(FrmQuery *sheet, int source, bool script, int *timeout);
+    bool beginRun(FrmQuery *sheet, int source, bool script, int *timeout, bool history = true);
+    /** The statements a run at the cursor takes: the selection's, or the one the cursor is in
+     *  (the one before it when it sits after a semicolon). */
+    QList<ScriptStatement> statementsAtCursor(FrmQuery *sheet, const QString &sql) const;
+    void explainFinished(int kind);
     /** After a run that failed because the connection is gone: says so and offers to open it
      *  again (in the background). Nothing is run again. */
     void offerReconnect(FrmQuery *sheet, int source, const DbAccess::DbError &error);
@@ -226,6 +239,7 @@ private:
     QMdiArea *m_area = nullptr;
     QToolBar *m_toolBar = nullptr;
     QMenu *m_queryMenu = nullptr;
+    QAction *m_explainItem = nullptr; // in the Run menu, beside the toolbar's button
     QList<QAction *> m_buttons;
     QHash<QString, QAction *> m_buttonByKey;
     QList<QPointer<FrmQuery>> m_sheets; // index 0 is sheet 1

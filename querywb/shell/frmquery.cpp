@@ -1,9 +1,11 @@
 #include "frmquery.h"
 
 #include "datasourcetable.h"
+#include "explainplan.h"
 #include "frmmain.h"
 #include "frmvisor.h"
 #include "grid.h"
+#include "gridmodel.h"
 #include "history.h"
 #include "namepattern.h"
 #include "queryrun.h"
@@ -45,6 +47,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tavolo {
 
@@ -176,6 +179,7 @@ void FrmQuery::createControls()
     m_chooser->setObjectName(QStringLiteral("imgConexiones"));
     m_chooser->installEventFilter(this);
     connect(m_chooser, &QComboBox::activated, this, [this] { CargaInfoProveedor(); });
+    connect(m_chooser, &QComboBox::currentTextChanged, this, &FrmQuery::dataSourceChosen);
 
     m_lblInfoCon = new QLabel(QStringLiteral("DataSource Information"), this);
     m_lblInfoCon->setObjectName(QStringLiteral("lblInfoCon"));
@@ -760,6 +764,46 @@ void FrmQuery::showMessages(const QList<StatementReport> &reports)
     }
 }
 
+GridModel *FrmQuery::newPlanResult()
+{
+    delete m_planResult;
+    m_planResult = new GridModel(this);
+    return m_planResult;
+}
+
+void FrmQuery::showPlan(const QList<PlanNode> &plan)
+{
+    if (!m_plan) {
+        m_plan = new QTreeWidget(this);
+        m_plan->setObjectName(QStringLiteral("tvwPlan"));
+        m_plan->setHeaderLabels({QStringLiteral("Step"), QStringLiteral("Cost"),
+                                 QStringLiteral("Rows"), QStringLiteral("Details")});
+        m_plan->setAccessibleName(QStringLiteral("Plan of the statement"));
+        m_plan->setUniformRowHeights(true);
+        m_scriptPages.append(m_plan);
+        m_pageStack->addWidget(m_plan);
+        m_tabQuery->addTab(QStringLiteral("&Plan"));
+        m_tabQuery->setTabToolTip(m_tabQuery->count() - 1,
+                                  QStringLiteral("How the database means to run the statement"));
+    }
+    m_plan->clear();
+    const std::function<void(QTreeWidgetItem *, const PlanNode &)> add =
+        [&add, this](QTreeWidgetItem *parent, const PlanNode &node) {
+            const QStringList texts{node.step, node.cost, node.rows, node.details};
+            auto *item =
+                parent ? new QTreeWidgetItem(parent, texts) : new QTreeWidgetItem(m_plan, texts);
+            item->setToolTip(3, node.details);
+            for (const PlanNode &child : node.children)
+                add(item, child);
+        };
+    for (const PlanNode &node : plan)
+        add(nullptr, node);
+    m_plan->expandAll();
+    for (int column = 0; column < 3; ++column)
+        m_plan->resizeColumnToContents(column);
+    selectTab(m_pageStack->indexOf(m_plan) + 1);
+}
+
 void FrmQuery::clearScriptPages()
 {
     if (m_scriptPages.isEmpty())
@@ -774,6 +818,7 @@ void FrmQuery::clearScriptPages()
     }
     m_scriptPages.clear();
     m_messages = nullptr;
+    m_plan = nullptr;
 }
 
 void FrmQuery::setElapsed(qint64 ms)

@@ -22,6 +22,8 @@ class CodeEditor;
 
 namespace tavolo {
 
+struct PlanNode;
+
 class FrmMain;
 class Grid;
 class GridModel;
@@ -137,6 +139,11 @@ public:
     Grid *resultGrid(const GridModel *model) const;
     /** Fills the Messages page (made when missing) with one line per statement of a script. */
     void showMessages(const QList<StatementReport> &reports);
+    /** A new, empty model for the rows of an explain statement (the one before goes). */
+    GridModel *newPlanResult();
+    GridModel *planResult() const { return m_planResult; }
+    /** Shows @p plan as a tree on the Plan page (made when missing) and brings it to front. */
+    void showPlan(const QList<PlanNode> &plan);
     /** Removes the pages of the last script's further results and messages. */
     void clearScriptPages();
     /** The number of the page of a script's messages; 0 when there is none. */
@@ -156,6 +163,8 @@ Q_SIGNALS:
     void runRequested();
     /** Ctrl+Enter: the main window runs the statement under the cursor (or the selection). */
     void runStatementRequested();
+    /** Another data source is chosen in the sheet's list. */
+    void dataSourceChosen();
 
 protected:
     bool event(QEvent *event) override;
@@ -187,6 +196,8 @@ private:
     ScriptRun *m_script = nullptr;
     QList<QWidget *> m_scriptPages; // after the Part's four: further results, then messages
     QTreeWidget *m_messages = nullptr;
+    QTreeWidget *m_plan = nullptr;
+    GridModel *m_planResult = nullptr;
     QHash<QString, QVariant> m_parameterValues;
     bool m_unloading = false;
     bool m_firstActivation = true;

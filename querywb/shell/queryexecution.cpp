@@ -7,6 +7,7 @@
 #include "adotypes.h"
 #include "criticalcommands.h"
 #include "datasourcetable.h"
+#include "explainplan.h"
 #include "frmconexiones.h"
 #include "frmparameters.h"
 #include "frmquery.h"
@@ -149,7 +150,7 @@ bool FrmMain::EjecutaQuery()
     return true;
 }
 
-bool FrmMain::beginRun(FrmQuery *sheet, int source, bool script, int *timeout)
+bool FrmMain::beginRun(FrmQuery *sheet, int source, bool script, int *timeout, bool history)
 {
     SetBusy(true);
     HabilitaMenues(false);
@@ -169,11 +170,28 @@ bool FrmMain::beginRun(FrmQuery *sheet, int source, bool script, int *timeout)
                           .arg(settings().QueryTimeout));
         return false;
     }
+    if (!history)
+        return true;
     QString historyError;
     if (!GrabaHistorialSQL(sheet->editor()->Text(), &historyError))
         critical(this, historyError);
     sheet->reloadHistory();
     return true;
+}
+
+QList<ScriptStatement> FrmMain::statementsAtCursor(FrmQuery *sheet, const QString &sql) const
+{
+    QList<ScriptStatement> statements = splitScript(sql);
+    if (statements.size() > 1 && sheet->editor()->SelText().isEmpty()) {
+        // Found in the editor's own text, whose places the cursor counts in.
+        const QList<ScriptStatement> all = splitScript(sheet->editor()->Text());
+        const int cursor = sheet->editor()->SelStart();
+        qsizetype chosen = 0;
+        for (qsizetype i = 0; i < all.size() && all.at(i).start <= cursor; ++i)
+            chosen = i;
+        statements = {all.value(chosen)};
+    }
+    return statements;
 }
 
 bool FrmMain::RunScript()
@@ -194,17 +212,8 @@ bool FrmMain::runScript(bool atCursor)
     QString sql;
     if (!CheckRunnable(sheet, &sql))
         return false;
-    QList<ScriptStatement> statements = splitScript(sql);
-    if (atCursor && statements.size() > 1 && sheet->editor()->SelText().isEmpty()) {
-        // The statement the cursor is in, or the last one before it (the cursor may sit after
-        // its semicolon); found in the editor's own text, whose places the cursor counts in.
-        const QList<ScriptStatement> all = splitScript(sheet->editor()->Text());
-        const int cursor = sheet->editor()->SelStart();
-        qsizetype chosen = 0;
-        for (qsizetype i = 0; i < all.size() && all.at(i).start <= cursor; ++i)
-            chosen = i;
-        statements = {all.value(chosen)};
-    }
+    QList<ScriptStatement> statements =
+        atCursor ? statementsAtCursor(sheet, sql) : splitScript(sql);
     if (statements.isEmpty()) { // comments only
         critical(this, QStringLiteral("You must write a SQL Query."));
         sheet->editor()->setFocus();
@@ -263,6 +272,105 @@ bool FrmMain::runScript(bool atCursor)
         return endRun(sheet, false);
     }
     return true;
+}
+
+bool FrmMain::Explain()
+{
+    if (isRunning())
+        return false;
+    FrmQuery *sheet = activeSheet();
+    QString sql;
+    if (!CheckRunnable(sheet, &sql))
+        return false;
+    const QList<ScriptStatement> statements = statementsAtCursor(sheet, sql);
+    if (statements.isEmpty()) { // comments only
+        critical(this, QStringLiteral("You must write a SQL Query."));
+        sheet->editor()->setFocus();
+        return false;
+    }
+    const int d = dataSources().FindDataSource(sheet->chosenDataSource());
+    DbAccess::Connection *connection = d > 0 ? dataSources().connection(d) : nullptr;
+    const PlanKind kind = connection ? planKind(connection->dbmsName()) : PlanKind::None;
+    if (kind == PlanKind::None) {
+        status(sheet, QStringLiteral("No plan is known for the driver of this data source."));
+        return false;
+    }
+    const QString statement = statements.first().text;
+    const QList<ParameterMarker> markers = findParameters(statement);
+    QList<QVariant> parameters;
+    if (!markers.isEmpty()) {
+        if (!FrmParameters::ask(this, parameterNames(markers), &sheet->parameterValues()))
+            return false;
+        parameters = parameterValues(markers, sheet->parameterValues());
+    }
+    ClearResult(sheet);
+    int timeout = 0;
+    if (!beginRun(sheet, d, false, &timeout, false))
+        return endRun(sheet, false);
+    m_runConnection = connection;
+    connect(connection, &DbAccess::Connection::ExecuteComplete, this, &FrmMain::executeComplete);
+    status(sheet, QStringLiteral("Asking the database for the plan ...."));
+    QueryRun *run = sheet->queryRun();
+    run->setGridSource({}); // a further result, if any, is not the plan's
+    connect(run, &QueryRun::finished, this, [this, kind] { explainFinished(int(kind)); });
+    connect(run, &QueryRun::failed, this, &FrmMain::runFailed);
+    connect(run, &QueryRun::cancelled, this, [this] { endRun(m_runSheet, true, true); });
+    connect(run, &QObject::destroyed, this, [this] { endRun(nullptr, false, true); });
+    const QString text =
+        explainStatement(kind, markers.isEmpty() ? statement : positionalText(statement, markers));
+    if (!run->start(connection, text, sheet->newPlanResult(), QueryRun::Mode::Rows, timeout,
+                    parameters)) {
+        status(sheet, run->errorText());
+        return endRun(sheet, false);
+    }
+    return true;
+}
+
+void FrmMain::explainFinished(int kind)
+{
+    FrmQuery *sheet = m_runSheet;
+    if (!sheet)
+        return;
+    QString error;
+    const QList<PlanNode> plan = readPlan(PlanKind(kind), *sheet->planResult(), &error);
+    if (error.isEmpty()) {
+        sheet->showPlan(plan);
+        status(sheet, QStringLiteral("Plan shown."));
+    } else {
+        status(sheet, error);
+    }
+    endRun(sheet, error.isEmpty(), true);
+}
+
+void FrmMain::updateExplainCommand()
+{
+    QAction *explain = button(QStringLiteral("cmdExplain"));
+    if (!explain)
+        return;
+    FrmQuery *sheet = activeSheet();
+    const int d = sheet && !sheet->chosenDataSource().isEmpty()
+                      ? dataSources().FindDataSource(sheet->chosenDataSource())
+                      : 0;
+    DbAccess::Connection *connection = d > 0 ? dataSources().connection(d) : nullptr;
+    QString tip = QStringLiteral("Explain (Ctrl+Shift+E): the plan of the statement under the "
+                                 "cursor");
+    bool known = true;
+    if (!connection || connection->State() == DbAccess::Connection::StateClosed) {
+        tip = QStringLiteral("Explain: connect the sheet to a data source first");
+        known = false;
+    } else if (planKind(connection->dbmsName()) == PlanKind::None) {
+        tip = QStringLiteral("Explain is not available: no plan is known for %1 (PostgreSQL and "
+                             "SQLite have one)")
+                  .arg(connection->dbmsName().isEmpty() ? QStringLiteral("this driver")
+                                                        : connection->dbmsName());
+        known = false;
+    }
+    // Locked with every other command while something runs. The menu item stays: its key,
+    // disabled, would reach the editor as a letter; used, it says why there is no plan.
+    explain->setEnabled(known && button(QStringLiteral("cmdBuscar"))->isEnabled());
+    explain->setToolTip(tip);
+    if (m_explainItem)
+        m_explainItem->setToolTip(tip);
 }
 
 void FrmMain::scriptResultStarted(int result)

@@ -269,6 +269,11 @@ QString Connection::driverName() const
     return d->dbc ? d->dbc->driverName() : QString();
 }
 
+QString Connection::dbmsName() const
+{
+    return d->dbc ? d->dbc->dbmsName() : QString();
+}
+
 QString Connection::identifierQuote() const
 {
     return d->dbc ? d->dbc->identifierQuote() : QString();

@@ -74,6 +74,9 @@ public:
     DbError lastError() const;
     // The driver's own name (SQL_DRIVER_NAME), empty while closed.
     QString driverName() const;
+    // The database product behind the driver (SQL_DBMS_NAME: "PostgreSQL", "SQLite"), empty
+    // while closed.
+    QString dbmsName() const;
     // The character the data source quotes identifiers with (SQL_IDENTIFIER_QUOTE_CHAR): a blank
     // when it has none, empty while closed.
     QString identifierQuote() const;

@@ -102,6 +102,11 @@ std::shared_ptr<Dbc> Dbc::connect(const QString &connectionString, int loginTime
             fromWide(name, std::min<qsizetype>(nameLength, qsizetype(sizeof name) - 2));
     dbc->m_narrowUtf8 = dbc->m_driverName.startsWith(QLatin1String("sqlite3odbc")) ||
                         dbc->m_driverName.startsWith(QLatin1String("libsqlite3odbc"));
+    SQLWCHAR dbms[256] = {};
+    SQLSMALLINT dbmsLength = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(dbc->m_dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLength)))
+        dbc->m_dbmsName =
+            fromWide(dbms, std::min<qsizetype>(dbmsLength, qsizetype(sizeof dbms) - 2));
     SQLWCHAR quote[8] = {};
     SQLSMALLINT quoteLength = 0;
     if (SQL_SUCCEEDED(

@@ -46,6 +46,7 @@ public:
     SQLHDBC handle() const { return m_dbc; }
     QString driverName() const { return m_driverName; }
     QString identifierQuote() const { return m_identifierQuote; }
+    QString dbmsName() const { return m_dbmsName; }
     // True for a driver without wide entry points whose narrow ones carry UTF-8 (the SQLite3
     // driver): the driver manager's conversion of wide calls cuts what lies outside the Basic
     // Multilingual Plane and counts lengths in bytes, so texts go to and come from it narrow.
@@ -61,6 +62,7 @@ private:
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     QString m_driverName;
     QString m_identifierQuote;
+    QString m_dbmsName;
     bool m_narrowUtf8 = false;
 };
 

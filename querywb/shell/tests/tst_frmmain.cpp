@@ -325,7 +325,7 @@ void tst_FrmMain::firstStartShowsEveryToolbarButton()
         QVERIFY2(toolBar->rect().contains(button->geometry()), qPrintable(action->objectName()));
         ++buttons;
     }
-    QCOMPARE(buttons, 25); // the 24 of the window's design and Run Script
+    QCOMPARE(buttons, 26); // the 24 of the window's design, Run Script and Explain
 }
 
 void tst_FrmMain::windowLayoutComesBack()

@@ -62,6 +62,8 @@ const Row Rows[] = {
      "prompt critical You must connect a DataSource."},
     {"Ctrl+Return runs the statement, breaks no line", Qt::CTRL | Qt::Key_Return, 12, 0, nullptr,
      nullptr, "prompt critical You must connect a DataSource."},
+    {"Ctrl+Shift+E explains, and says what is missing", Qt::CTRL | Qt::SHIFT | Qt::Key_E, 12, 0,
+     nullptr, nullptr, "prompt critical You must connect a DataSource."},
     // The sheet frame's own Close.
     {"Ctrl+W closes the sheet", Qt::CTRL | Qt::Key_W, 0, 0, nullptr, nullptr, "sheets 1"},
     {"Ctrl+F4 closes the sheet", Qt::CTRL | Qt::Key_F4, 0, 0, nullptr, nullptr, "sheets 1"},

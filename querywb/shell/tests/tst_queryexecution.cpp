@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void accessFile();
     void batchGivesResultPages();
     void parametersAsked();
+    void explain();
     void runScript_data();
     void runScript();
     void runStatementAtCursor_data();
@@ -610,6 +612,45 @@ void tst_QueryExecution::parametersAsked()
     QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("4"));
     QCOMPARE(sheet()->findChild<Grid *>(QStringLiteral("griResult_1"))->GetText(1, 1),
              QStringLiteral("n3"));
+}
+
+// The plan of the statement under the cursor, as a tree on a page of its own; not in the
+// history. Where no plan can be asked for, the command is disabled, saying why.
+void tst_QueryExecution::explain()
+{
+    QAction *explain = m_main->button(QStringLiteral("cmdExplain"));
+    QVERIFY(explain->isEnabled());
+    auto *history = sheet()->findChild<QTreeWidget *>(QStringLiteral("lvwHistorial"));
+    const int historyBefore = history->topLevelItemCount();
+    sheet()->setSqlText(QStringLiteral("SELECT 1;\nSELECT name FROM t WHERE id > 140"));
+    sheet()->editor()->setSelStart(14);
+    QVERIFY(testing::runQuery(m_main.get(), 120000, &FrmMain::Explain));
+    QCOMPARE(status(), QStringLiteral("Plan shown."));
+    auto *tabs = sheet()->findChild<QTabBar *>(QStringLiteral("TabQuery"));
+    QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("&Plan"));
+    QCOMPARE(tabs->currentIndex(), tabs->count() - 1);
+    auto *plan = sheet()->findChild<QTreeWidget *>(QStringLiteral("tvwPlan"));
+    QVERIFY(plan && plan->topLevelItemCount() >= 1);
+    const QString step = plan->topLevelItem(0)->text(0);
+    QVERIFY2(step.contains(QRegularExpression(QStringLiteral("\\bt$"))), qPrintable(step));
+    if (m_backend == QLatin1String("postgresql")) // the filter is the step's detail
+        QVERIFY2(plan->topLevelItem(0)->text(3).contains(QLatin1String("140")),
+                 qPrintable(plan->topLevelItem(0)->text(3)));
+    QCOMPARE(history->topLevelItemCount(), historyBefore);
+    QVERIFY(explain->isEnabled());
+    // A statement that cannot be planned says why, as a failing run does.
+    sheet()->setSqlText(QStringLiteral("SELECT missing FROM no_such_table"));
+    QVERIFY(!testing::runQuery(m_main.get(), 120000, &FrmMain::Explain));
+    QVERIFY2(status().contains(QLatin1String("no_such_table")), qPrintable(status()));
+
+    // Without a data source there is no plan to ask for; the tip says what to do.
+    auto *chooser = sheet()->findChild<QComboBox *>(QStringLiteral("imgConexiones"));
+    const int own = chooser->currentIndex();
+    chooser->setCurrentIndex(-1);
+    QVERIFY(!explain->isEnabled());
+    QVERIFY2(explain->toolTip().contains(QLatin1String("connect")), qPrintable(explain->toolTip()));
+    chooser->setCurrentIndex(own);
+    QVERIFY(explain->isEnabled());
 }
 
 // F5 on a batch: the first result in griQuery as ever, the next on a page of its own.
