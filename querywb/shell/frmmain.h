@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QVariant>
 
 class QAction;
 class QMdiArea;
@@ -208,9 +209,12 @@ private:
      *  records the text in the history. @return false when the time-out setting is no number
      *  (said in the status bar); the caller then gives the window back. */
     bool beginRun(FrmQuery *sheet, int source, bool script, int *timeout, bool history = true);
-    /** The statements a run at the cursor takes: the selection's, or the one the cursor is in
-     *  (the one before it when it sits after a semicolon). */
-    QList<ScriptStatement> statementsAtCursor(FrmQuery *sheet, const QString &sql) const;
+    /** The statements of @p sql; with @p atCursor and no selection, the one the cursor is in
+     *  (the one before it when it sits after a semicolon). Says so when there is none. */
+    QList<ScriptStatement> statementsToRun(FrmQuery *sheet, const QString &sql, bool atCursor);
+    /** Asks the values of @p sql's parameters, if it has any, in one window. @p sent gets the
+     *  text for the driver, @p values the value of each marker. @return false when cancelled. */
+    bool askParameters(FrmQuery *sheet, const QString &sql, QString *sent, QList<QVariant> *values);
     void explainFinished(int kind);
     /** After a run that failed because the connection is gone: says so and offers to open it
      *  again (in the background). Nothing is run again. */

@@ -109,13 +109,10 @@ bool FrmMain::EjecutaQuery()
     }
     if (d == 0)
         return endRun(sheet, false); // the chosen text names no open data source any more
-    const QList<ParameterMarker> markers = findParameters(sql);
+    QString sent;
     QList<QVariant> parameters;
-    if (!markers.isEmpty()) {
-        if (!FrmParameters::ask(this, parameterNames(markers), &sheet->parameterValues()))
-            return endRun(sheet, false);
-        parameters = parameterValues(markers, sheet->parameterValues());
-    }
+    if (!askParameters(sheet, sql, &sent, &parameters))
+        return endRun(sheet, false);
 
     int timeout = 0;
     if (!beginRun(sheet, d, false, &timeout))
@@ -140,8 +137,6 @@ bool FrmMain::EjecutaQuery()
     connect(run, &QObject::destroyed, this, [this] { endRun(nullptr, false, true); });
     // Further results of a batch get pages of their own, as a script's do.
     run->setGridSource([sheet, page = 0]() mutable { return sheet->addResultPage(++page); });
-    // The history has the text as written; the driver gets every marker as ?.
-    const QString sent = markers.isEmpty() ? sql : positionalText(sql, markers);
     if (!run->start(connection, sent, sheet->grid()->gridModel(),
                     rows ? QueryRun::Mode::Rows : QueryRun::Mode::Command, timeout, parameters)) {
         status(sheet, run->errorText());
@@ -179,10 +174,15 @@ bool FrmMain::beginRun(FrmQuery *sheet, int source, bool script, int *timeout, b
     return true;
 }
 
-QList<ScriptStatement> FrmMain::statementsAtCursor(FrmQuery *sheet, const QString &sql) const
+QList<ScriptStatement> FrmMain::statementsToRun(FrmQuery *sheet, const QString &sql, bool atCursor)
 {
     QList<ScriptStatement> statements = splitScript(sql);
-    if (statements.size() > 1 && sheet->editor()->SelText().isEmpty()) {
+    if (statements.isEmpty()) { // comments only
+        critical(this, QStringLiteral("You must write a SQL Query."));
+        sheet->editor()->setFocus();
+        return statements;
+    }
+    if (atCursor && statements.size() > 1 && sheet->editor()->SelText().isEmpty()) {
         // Found in the editor's own text, whose places the cursor counts in.
         const QList<ScriptStatement> all = splitScript(sheet->editor()->Text());
         const int cursor = sheet->editor()->SelStart();
@@ -192,6 +192,22 @@ QList<ScriptStatement> FrmMain::statementsAtCursor(FrmQuery *sheet, const QStrin
         statements = {all.value(chosen)};
     }
     return statements;
+}
+
+bool FrmMain::askParameters(FrmQuery *sheet, const QString &sql, QString *sent,
+                            QList<QVariant> *values)
+{
+    const QList<ParameterMarker> markers = findParameters(sql);
+    values->clear();
+    *sent = sql;
+    if (markers.isEmpty())
+        return true;
+    if (!FrmParameters::ask(this, parameterNames(markers), &sheet->parameterValues()))
+        return false;
+    // The history has the text as written; the driver gets every marker as ?.
+    *sent = positionalText(sql, markers);
+    *values = parameterValues(markers, sheet->parameterValues());
+    return true;
 }
 
 bool FrmMain::RunScript()
@@ -212,13 +228,9 @@ bool FrmMain::runScript(bool atCursor)
     QString sql;
     if (!CheckRunnable(sheet, &sql))
         return false;
-    QList<ScriptStatement> statements =
-        atCursor ? statementsAtCursor(sheet, sql) : splitScript(sql);
-    if (statements.isEmpty()) { // comments only
-        critical(this, QStringLiteral("You must write a SQL Query."));
-        sheet->editor()->setFocus();
+    QList<ScriptStatement> statements = statementsToRun(sheet, sql, atCursor);
+    if (statements.isEmpty())
         return false;
-    }
     const int d = dataSources().FindDataSource(sheet->chosenDataSource());
     ClearResult(sheet);
     if (d == 0)
@@ -282,12 +294,9 @@ bool FrmMain::Explain()
     QString sql;
     if (!CheckRunnable(sheet, &sql))
         return false;
-    const QList<ScriptStatement> statements = statementsAtCursor(sheet, sql);
-    if (statements.isEmpty()) { // comments only
-        critical(this, QStringLiteral("You must write a SQL Query."));
-        sheet->editor()->setFocus();
+    const QList<ScriptStatement> statements = statementsToRun(sheet, sql, true);
+    if (statements.isEmpty())
         return false;
-    }
     const int d = dataSources().FindDataSource(sheet->chosenDataSource());
     DbAccess::Connection *connection = d > 0 ? dataSources().connection(d) : nullptr;
     const PlanKind kind = connection ? planKind(connection->dbmsName()) : PlanKind::None;
@@ -295,14 +304,10 @@ bool FrmMain::Explain()
         status(sheet, QStringLiteral("No plan is known for the driver of this data source."));
         return false;
     }
-    const QString statement = statements.first().text;
-    const QList<ParameterMarker> markers = findParameters(statement);
+    QString statement;
     QList<QVariant> parameters;
-    if (!markers.isEmpty()) {
-        if (!FrmParameters::ask(this, parameterNames(markers), &sheet->parameterValues()))
-            return false;
-        parameters = parameterValues(markers, sheet->parameterValues());
-    }
+    if (!askParameters(sheet, statements.first().text, &statement, &parameters))
+        return false;
     ClearResult(sheet);
     int timeout = 0;
     if (!beginRun(sheet, d, false, &timeout, false))
@@ -316,10 +321,8 @@ bool FrmMain::Explain()
     connect(run, &QueryRun::failed, this, &FrmMain::runFailed);
     connect(run, &QueryRun::cancelled, this, [this] { endRun(m_runSheet, true, true); });
     connect(run, &QObject::destroyed, this, [this] { endRun(nullptr, false, true); });
-    const QString text =
-        explainStatement(kind, markers.isEmpty() ? statement : positionalText(statement, markers));
-    if (!run->start(connection, text, sheet->newPlanResult(), QueryRun::Mode::Rows, timeout,
-                    parameters)) {
+    if (!run->start(connection, explainStatement(kind, statement), sheet->newPlanResult(),
+                    QueryRun::Mode::Rows, timeout, parameters)) {
         status(sheet, run->errorText());
         return endRun(sheet, false);
     }
