@@ -208,6 +208,14 @@ bool StatementRun::nextResult(SQLRETURN *rc)
     m_inDriver.store(false, std::memory_order_relaxed);
     if (more == SQL_NO_DATA)
         return false;
+    if (more == SQL_ERROR) {
+        // A driver without batches may not know the call: that is the end, not a failure.
+        const QString state =
+            Odbc::diagnostics(SQL_HANDLE_STMT, m_stmt, DbError::StatementFailed, m_source)
+                .SQLState();
+        if (state == QLatin1String("IM001") || state == QLatin1String("HYC00"))
+            return false;
+    }
     {
         std::unique_lock lock(mutex);
         if (cancelRequested)
