@@ -25,6 +25,18 @@ std::shared_ptr<Odbc::Dbc> ConnectionPrivate::handle(DbError *failure)
     return dbc;
 }
 
+std::unique_ptr<Connection> Connection::sibling() const
+{
+    if (!d->dbc || d->resolved.isEmpty())
+        return nullptr;
+    auto twin = std::make_unique<Connection>();
+    twin->d->connectionString = d->connectionString;
+    twin->d->resolved = d->resolved;
+    twin->d->accessFile = d->accessFile;
+    twin->d->connectionTimeout = d->connectionTimeout;
+    return twin;
+}
+
 bool Connection::Reconnect()
 {
     d->error = DbError();
@@ -157,6 +169,32 @@ std::unique_ptr<Recordset> Connection::OpenSchema(int schema, const QStringList 
         renames = {{QStringLiteral("PROCEDURE_CAT"), QStringLiteral("PROCEDURE_CATALOG")},
                    {QStringLiteral("PROCEDURE_SCHEM"), QStringLiteral("PROCEDURE_SCHEMA")},
                    {QStringLiteral("REMARKS"), QStringLiteral("DESCRIPTION")}};
+    } else if (schema == SchemaColumns || schema == SchemaPrimaryKeys ||
+               schema == SchemaIndexes || schema == SchemaForeignKeys) {
+        QStringList args = restrictions.mid(0, 3);
+        while (args.size() < 3)
+            args << QString();
+        execute = [args, schema](SQLHSTMT stmt, const Odbc::Dbc &) {
+            const auto arg = [&args](int i) {
+                return args[i].isEmpty() ? nullptr : const_cast<SQLWCHAR *>(Odbc::wide(args[i]));
+            };
+            const auto len = [&args](int i) {
+                return SQLSMALLINT(args[i].isEmpty() ? 0 : SQL_NTS);
+            };
+            switch (schema) {
+            case SchemaColumns:
+                return SQLColumnsW(stmt, arg(0), len(0), arg(1), len(1), arg(2), len(2), nullptr,
+                                   0);
+            case SchemaPrimaryKeys:
+                return SQLPrimaryKeysW(stmt, arg(0), len(0), arg(1), len(1), arg(2), len(2));
+            case SchemaIndexes:
+                return SQLStatisticsW(stmt, arg(0), len(0), arg(1), len(1), arg(2), len(2),
+                                      SQL_INDEX_ALL, SQL_QUICK);
+            default:
+                return SQLForeignKeysW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, arg(0), len(0),
+                                       arg(1), len(1), arg(2), len(2));
+            }
+        };
     } else {
         d->error =
             DbError(DbError::Schema, QStringLiteral("Schema %1 is not supported.").arg(schema));

@@ -32,7 +32,14 @@ class Connection : public QObject
 
 public:
     enum ObjectState : int { StateClosed = 0, StateOpen = 1 };
-    enum Schema : int { SchemaProcedures = 16, SchemaTables = 20 };
+    enum Schema : int {
+        SchemaColumns = 4,
+        SchemaIndexes = 12,
+        SchemaProcedures = 16,
+        SchemaTables = 20,
+        SchemaForeignKeys = 27,
+        SchemaPrimaryKeys = 28,
+    };
 
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
@@ -53,8 +60,18 @@ public:
     // SchemaTables with restrictions {catalog, schema, table, type} (empty = any), or
     // SchemaProcedures. The record set has the columns TABLE_NAME (PROCEDURE_NAME), TABLE_TYPE
     // and DESCRIPTION, among others; DESCRIPTION may be null.
+    // SchemaColumns, SchemaPrimaryKeys, SchemaIndexes and SchemaForeignKeys take {catalog,
+    // schema, table} and give the driver's SQLColumns, SQLPrimaryKeys, SQLStatistics (every
+    // index) and SQLForeignKeys (the keys of the table that refer elsewhere) rows, whose
+    // columns are best read by position: their names differ between ODBC versions.
     std::unique_ptr<Recordset> OpenSchema(int schema,
                                           const QStringList &restrictions = QStringList());
+
+    // A second connection to the database this open one is on (the same resolved string; for
+    // an Access file its mirror as it is), not yet open: Reconnect() opens it, on the thread
+    // that will use it. For work beside this connection's statements. nullptr when this one is
+    // not open.
+    std::unique_ptr<Connection> sibling() const;
 
     // Opens the connection again with what it was opened with, after it was lost (the server
     // went away or ended the session); the old handle is let go, and an open transaction with it.
