@@ -1,5 +1,7 @@
 #include "datasourcetable.h"
 
+#include "schemacatalog.h"
+
 #include "connection.h"
 #include "dberror.h"
 #include "recordset.h"
@@ -13,6 +15,7 @@ struct DataSourceTable::Slot
 {
     DataSourceEntry entry;
     std::unique_ptr<DbAccess::Connection> connection = std::make_unique<DbAccess::Connection>();
+    std::unique_ptr<SchemaCatalog> catalog; // made when first asked for; goes with the connection
 };
 
 DataSourceTable &dataSources()
@@ -50,6 +53,17 @@ const DataSourceEntry &DataSourceTable::entry(int n) const
 DbAccess::Connection *DataSourceTable::connection(int n) const
 {
     return m_entries.at(n - 1)->connection.get();
+}
+
+SchemaCatalog *DataSourceTable::catalog(int n)
+{
+    if (n < 1 || n > count())
+        return nullptr;
+    Slot &slot = *m_entries.at(n - 1);
+    if (!slot.catalog && !slot.entry.Free &&
+        slot.connection->State() != DbAccess::Connection::StateClosed)
+        slot.catalog = std::make_unique<SchemaCatalog>(*slot.connection);
+    return slot.catalog.get();
 }
 
 int DataSourceTable::ClaimEntry()
@@ -147,6 +161,7 @@ DataSourceTable::Found DataSourceTable::openAndRead(DbAccess::Connection *c,
 void DataSourceTable::prepare(int n, const QString &connectionString, int kind,
                               const QString &filePath, const QString &displayName)
 {
+    m_entries.at(n - 1)->catalog.reset();
     DataSourceEntry &e = entry(n);
     e.ConnectionString = connectionString;
     e.Free = false;
@@ -245,8 +260,10 @@ void DataSourceTable::reconnectInBackground(
             result->second = slot->connection->lastError();
         },
         [this, n, slot, result, guard, done] {
-            if (n <= count() && m_entries.at(n - 1) == slot)
+            if (n <= count() && m_entries.at(n - 1) == slot) {
                 entry(n).InTransaction = false; // a transaction does not outlive its connection
+                slot->catalog.reset();          // its own connection went with the server too
+            }
             if (guard && done)
                 done(result->first, result->second);
         });
@@ -254,6 +271,7 @@ void DataSourceTable::reconnectInBackground(
 
 void DataSourceTable::release(int n)
 {
+    m_entries.at(n - 1)->catalog.reset();
     DataSourceEntry &e = entry(n);
     e.Free = true;
     e.InTransaction = false;

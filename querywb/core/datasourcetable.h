@@ -15,6 +15,8 @@ class DbError;
 
 namespace tavolo {
 
+class SchemaCatalog;
+
 /** A table, view or procedure name with the provider's description. */
 struct SchemaName
 {
@@ -89,6 +91,9 @@ public:
      *  comes as for openInBackground(). The lists are kept. */
     void reconnectInBackground(int n, QObject *context,
                                std::function<void(bool ok, const DbAccess::DbError &error)> done);
+    /** Entry @p n's schema catalog (columns, keys, indexes read on demand), made when first
+     *  asked for; nullptr while the entry is not connected. */
+    SchemaCatalog *catalog(int n);
     /** Frees entry @p n and closes its connection if it is open. */
     void release(int n);
 

@@ -15,17 +15,21 @@ bool isPlainIdentifier(const QString &name)
     return true;
 }
 
-QString selectAllStatement(const QString &name, const QString &identifierQuote)
+QString quotedIdentifier(const QString &name, const QString &identifierQuote)
 {
-    const QString head = QStringLiteral("SELECT * FROM ");
     const QString quote = identifierQuote.trimmed();
     if (isPlainIdentifier(name) || quote.isEmpty())
-        return head + name;
+        return name;
     if (quote == QLatin1String("["))
-        return head + u'[' + name + u']';
+        return u'[' + name + u']';
     QString inner = name;
     inner.replace(quote, quote + quote);
-    return head + quote + inner + quote;
+    return quote + inner + quote;
+}
+
+QString selectAllStatement(const QString &name, const QString &identifierQuote)
+{
+    return QStringLiteral("SELECT * FROM ") + quotedIdentifier(name, identifierQuote);
 }
 
 } // namespace tavolo

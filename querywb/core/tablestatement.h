@@ -15,4 +15,8 @@ bool isPlainIdentifier(const QString &name);
  */
 QString selectAllStatement(const QString &name, const QString &identifierQuote);
 
+/** @p name as it can stand in a statement: quoted as selectAllStatement() quotes it when it is
+ *  not a plain identifier, as it is otherwise. */
+QString quotedIdentifier(const QString &name, const QString &identifierQuote);
+
 } // namespace tavolo

@@ -9,6 +9,7 @@
 #include "history.h"
 #include "namepattern.h"
 #include "queryrun.h"
+#include "schemacatalog.h"
 #include "scriptrun.h"
 #include "sheetlayout.h"
 #include "tablestatement.h"
@@ -118,6 +119,65 @@ QTreeWidgetItem *addItem(QTreeWidget *list, const QString &key, const QString &t
 
 // The data source's own identifier quote. Access files go through the mirror, which takes
 // square brackets.
+// The column name a schema browser item stands for; none on the other items.
+constexpr int ColumnNameRole = Qt::UserRole + 40;
+
+QString typeText(const ColumnDetail &c)
+{
+    QString text = c.type;
+    if (c.size > 0 && (c.type.contains(QLatin1String("char"), Qt::CaseInsensitive) ||
+                       c.type.contains(QLatin1String("numeric"), Qt::CaseInsensitive) ||
+                       c.type.contains(QLatin1String("decimal"), Qt::CaseInsensitive)))
+        text += c.decimals > 0 ? QStringLiteral("(%1,%2)").arg(c.size).arg(c.decimals)
+                               : QStringLiteral("(%1)").arg(c.size);
+    if (!c.nullable)
+        text += QStringLiteral(" NOT NULL");
+    if (c.keyPosition > 0)
+        text += QStringLiteral(", primary key");
+    return text;
+}
+
+// A table's details as children of its item: its columns, then its keys and indexes in groups.
+void fillDetails(QTreeWidgetItem *item, const TableDetails &details)
+{
+    if (!details.error.isEmpty()) {
+        auto *error = new QTreeWidgetItem(item, {QStringLiteral("Not readable"), details.error});
+        error->setToolTip(1, details.error);
+        return;
+    }
+    auto *columns =
+        new QTreeWidgetItem(item, {QStringLiteral("Columns (%1)").arg(details.columns.size())});
+    for (const ColumnDetail &c : details.columns) {
+        auto *column = new QTreeWidgetItem(columns, {c.name, typeText(c)});
+        column->setData(0, ColumnNameRole, c.name);
+        column->setToolTip(0, QStringLiteral("Double-click to put the name into the query"));
+    }
+    columns->setExpanded(true);
+    if (!details.primaryKey.isEmpty())
+        new QTreeWidgetItem(
+            item, {QStringLiteral("Primary Key"), details.primaryKey.join(QLatin1String(", "))});
+    if (!details.indexes.isEmpty()) {
+        auto *indexes =
+            new QTreeWidgetItem(item, {QStringLiteral("Indexes (%1)").arg(details.indexes.size())});
+        for (const IndexDetail &i : details.indexes) {
+            new QTreeWidgetItem(indexes,
+                                {i.name, (i.unique ? QStringLiteral("unique: ") : QString()) +
+                                             i.columns.join(QLatin1String(", "))});
+        }
+    }
+    if (!details.foreignKeys.isEmpty()) {
+        auto *keys = new QTreeWidgetItem(
+            item, {QStringLiteral("Foreign Keys (%1)").arg(details.foreignKeys.size())});
+        for (const ForeignKeyDetail &k : details.foreignKeys) {
+            new QTreeWidgetItem(keys,
+                                {k.name.isEmpty() ? k.columns.join(QLatin1String(", ")) : k.name,
+                                 QStringLiteral("%1 \u2192 %2 (%3)")
+                                     .arg(k.columns.join(QLatin1String(", ")), k.referencedTable,
+                                          k.referencedColumns.join(QLatin1String(", ")))});
+        }
+    }
+}
+
 QString identifierQuoteOf(int entry)
 {
     const DataSourceEntry &e = dataSources().entry(entry);
@@ -193,9 +253,11 @@ void FrmQuery::createControls()
     m_tabInfo->addTab(QStringLiteral("&Quick View"));
     m_tabInfo->addTab(QStringLiteral("&Tables"));
     m_tabInfo->addTab(QStringLiteral("&Views"));
+    m_tabInfo->addTab(QStringLiteral("&Procedures"));
     m_tabInfo->setTabToolTip(0, QStringLiteral("Show quick information about selected row"));
     m_tabInfo->setTabToolTip(1, QStringLiteral("Show Available Tables"));
     m_tabInfo->setTabToolTip(2, QStringLiteral("Show Available Views"));
+    m_tabInfo->setTabToolTip(3, QStringLiteral("Show Available Procedures"));
     connect(m_tabInfo, &QTabBar::currentChanged, this, [this](int i) { showInfoList(i + 1); });
     connect(m_tabInfo, &QTabBar::tabBarClicked, this, [this](int i) {
         if (i >= 0)
@@ -220,11 +282,20 @@ void FrmQuery::createControls()
     m_tables = createList(QStringLiteral("lvwTablas"), nameDescription);
     m_tables->setToolTip(QStringLiteral("Doble clic para ejecutar tabla seleccionada"));
     m_tables->hide();
-    connect(m_tables, &QTreeWidget::itemDoubleClicked, this, [this] { runObject(m_tables); });
     m_views = createList(QStringLiteral("lvwVistas"), nameDescription);
     m_views->setToolTip(QStringLiteral("Doble clic para ejecutar vista seleccionada"));
     m_views->hide();
-    connect(m_views, &QTreeWidget::itemDoubleClicked, this, [this] { runObject(m_views); });
+    // A table or view opens to its columns, keys and indexes; a double-click still runs it.
+    for (QTreeWidget *list : {m_tables, m_views}) {
+        list->setRootIsDecorated(true);
+        list->setExpandsOnDoubleClick(false);
+        connect(list, &QTreeWidget::itemDoubleClicked, this,
+                [this, list](QTreeWidgetItem *item) { listDoubleClicked(list, item); });
+        connect(list, &QTreeWidget::itemExpanded, this, &FrmQuery::objectExpanded);
+    }
+    m_procedures = createList(QStringLiteral("lvwProcedimientos"), nameDescription);
+    m_procedures->setAccessibleName(QStringLiteral("Procedures"));
+    m_procedures->hide();
 
     m_tabQuery = new QTabBar(this);
     m_tabQuery->setObjectName(QStringLiteral("TabQuery"));
@@ -367,7 +438,7 @@ void FrmQuery::createLayout()
     searchBox->addWidget(m_search, 1);
     lists->addWidget(m_fraBus);
     m_infoStack = new QStackedLayout;
-    for (QTreeWidget *list : {m_quickView, m_tables, m_views})
+    for (QTreeWidget *list : {m_quickView, m_tables, m_views, m_procedures})
         m_infoStack->addWidget(list);
     lists->addLayout(m_infoStack, 1);
     leftBox->addLayout(lists, 1);
@@ -493,9 +564,14 @@ void FrmQuery::fillList(QTreeWidget *list, bool tables, bool withKeys, const QSt
     if (n <= 0)
         return;
     const DataSourceEntry &entry = dataSources().entry(n);
-    const QList<SchemaName> &names = tables ? entry.Tables : entry.Views;
-    const QString letter = tables ? QStringLiteral("t") : QStringLiteral("v");
-    const int image = tables ? ImageTable : ImageView;
+    const bool procedures = list == m_procedures;
+    const QList<SchemaName> &names = procedures ? entry.Procedures
+                                     : tables   ? entry.Tables
+                                                : entry.Views;
+    const QString letter = procedures ? QStringLiteral("p")
+                           : tables   ? QStringLiteral("t")
+                                      : QStringLiteral("v");
+    const int image = tables || procedures ? ImageTable : ImageView;
     const NamePattern matcher(pattern);
     const bool all = NamePattern::listsEverything(pattern);
     int position = 0;
@@ -504,7 +580,10 @@ void FrmQuery::fillList(QTreeWidget *list, bool tables, bool withKeys, const QSt
             continue;
         ++position;
         const QString key = withKeys ? letter + QString::number(position) : QString();
-        addItem(list, key, name.Name, image)->setText(1, name.Description);
+        QTreeWidgetItem *item = addItem(list, key, name.Name, image);
+        item->setText(1, name.Description);
+        if (!procedures) // opens to its details, read when it is first opened
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
 }
 
@@ -520,6 +599,9 @@ void FrmQuery::CargaInfoProveedor()
         m_tabInfo->setTabText(1, QStringLiteral("&Tables (%1)").arg(m_tables->topLevelItemCount()));
         fillList(m_views, false, true, QString());
         m_tabInfo->setTabText(2, QStringLiteral("&Views (%1)").arg(m_views->topLevelItemCount()));
+        fillList(m_procedures, false, true, QString());
+        m_tabInfo->setTabText(
+            3, QStringLiteral("&Procedures (%1)").arg(m_procedures->topLevelItemCount()));
         holdFrameMinimum(true);
     }
     if (m_main)
@@ -529,9 +611,9 @@ void FrmQuery::CargaInfoProveedor()
 void FrmQuery::searchLists()
 {
     const int tab = m_tabInfo->currentIndex() + 1;
-    if (tab != InfoTables && tab != InfoViews)
+    if (tab != InfoTables && tab != InfoViews && tab != InfoProcedures)
         return;
-    QTreeWidget *list = tab == InfoTables ? m_tables : m_views;
+    QTreeWidget *list = tab == InfoTables ? m_tables : tab == InfoViews ? m_views : m_procedures;
     bool noMatch = false;
     if (m_main)
         m_main->beginBusyPhase();
@@ -568,6 +650,66 @@ void FrmQuery::runObject(QTreeWidget *list)
     const QString quote = n > 0 ? identifierQuoteOf(n) : QStringLiteral("\"");
     setSqlText(selectAllStatement(item->text(0), quote));
     Q_EMIT runRequested();
+}
+
+void FrmQuery::listDoubleClicked(QTreeWidget *list, QTreeWidgetItem *item)
+{
+    if (!item || !item->parent()) {
+        runObject(list);
+        return;
+    }
+    const QString column = item->data(0, ColumnNameRole).toString();
+    if (column.isEmpty())
+        return;
+    const int n = dataSources().FindDataSource(m_chooser->currentText());
+    m_editor->replaceSelection(
+        quotedIdentifier(column, n > 0 ? identifierQuoteOf(n) : QStringLiteral("\"")));
+    m_editor->setFocus();
+}
+
+SchemaCatalog *FrmQuery::chosenCatalog()
+{
+    const int n = m_chooser->currentText().isEmpty()
+                      ? 0
+                      : dataSources().FindDataSource(m_chooser->currentText());
+    SchemaCatalog *catalog = n > 0 ? dataSources().catalog(n) : nullptr;
+    if (catalog != m_catalog) {
+        if (m_catalog)
+            disconnect(m_catalog, nullptr, this, nullptr);
+        m_catalog = catalog;
+        if (catalog)
+            connect(catalog, &SchemaCatalog::detailsReady, this, &FrmQuery::showDetails);
+    }
+    return catalog;
+}
+
+void FrmQuery::objectExpanded(QTreeWidgetItem *item)
+{
+    if (!item || item->parent() || item->childCount() > 0)
+        return;
+    SchemaCatalog *catalog = chosenCatalog();
+    if (!catalog)
+        return;
+    new QTreeWidgetItem(item, {QStringLiteral("Loading ...")});
+    catalog->request(item->text(0));
+}
+
+void FrmQuery::showDetails(const QString &table)
+{
+    const TableDetails *details = m_catalog ? m_catalog->details(table) : nullptr;
+    if (!details)
+        return;
+    for (QTreeWidget *list : {m_tables, m_views}) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = list->topLevelItem(i);
+            // Only an object that was opened and waits: its first child says so.
+            if (item->text(0) != table || item->childCount() != 1 ||
+                item->child(0)->text(0) != QLatin1String("Loading ..."))
+                continue;
+            delete item->takeChild(0);
+            fillDetails(item, *details);
+        }
+    }
 }
 
 void FrmQuery::gridClicked(int col, int row)
@@ -642,7 +784,7 @@ void FrmQuery::showPage(int page)
 
 void FrmQuery::showInfoList(int list)
 {
-    if (list < InfoQuickView || list > InfoViews)
+    if (list < InfoQuickView || list > InfoProcedures)
         return;
     m_infoStack->setCurrentIndex(list - 1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -23,6 +24,7 @@ class CodeEditor;
 namespace tavolo {
 
 struct PlanNode;
+class SchemaCatalog;
 
 class FrmMain;
 class Grid;
@@ -44,7 +46,7 @@ public:
     /** Pages of TabQuery, numbered as its tabs. */
     enum Page : int { PageQuery = 1, PageResult = 2, PageFields = 3, PageHistory = 4 };
     /** Lists of tabInfo, numbered as its tabs. */
-    enum InfoList : int { InfoQuickView = 1, InfoTables = 2, InfoViews = 3 };
+    enum InfoList : int { InfoQuickView = 1, InfoTables = 2, InfoViews = 3, InfoProcedures = 4 };
 
     FrmQuery(FrmMain *main, int number);
     ~FrmQuery() override;
@@ -157,6 +159,7 @@ public:
     QTreeWidget *historyList() const { return m_history; }
     QTreeWidget *tableList() const { return m_tables; }
     QTreeWidget *viewList() const { return m_views; }
+    QTreeWidget *procedureList() const { return m_procedures; }
 
 Q_SIGNALS:
     /** F5 (any modifiers) or a double-click on a table or view: the main window runs the text. */
@@ -178,6 +181,14 @@ private:
     QTreeWidget *createList(const QString &name, const QStringList &columns);
     void fillList(QTreeWidget *list, bool tables, bool withKeys, const QString &pattern);
     void runObject(QTreeWidget *list);
+    /** A table or view opened in a list: its details are asked for, shown when they come. */
+    void objectExpanded(QTreeWidgetItem *item);
+    /** Puts the details the catalog has for @p table under its items in the lists. */
+    void showDetails(const QString &table);
+    /** Double-click in a list: a table or view runs, a column's name goes into the text. */
+    void listDoubleClicked(QTreeWidget *list, QTreeWidgetItem *item);
+    /** The catalog of the chosen data source, connected to this sheet; nullptr when none. */
+    SchemaCatalog *chosenCatalog();
     void gridClicked(int col, int row);
     void gridDoubleClicked(int col, int row);
     void quickViewDoubleClicked();
@@ -196,6 +207,8 @@ private:
     ScriptRun *m_script = nullptr;
     QList<QWidget *> m_scriptPages; // after the Part's four: further results, then messages
     QTreeWidget *m_messages = nullptr;
+    QTreeWidget *m_procedures = nullptr;
+    QPointer<SchemaCatalog> m_catalog; // the one this sheet listens to
     QTreeWidget *m_plan = nullptr;
     GridModel *m_planResult = nullptr;
     QHash<QString, QVariant> m_parameterValues;

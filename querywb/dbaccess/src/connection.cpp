@@ -169,8 +169,8 @@ std::unique_ptr<Recordset> Connection::OpenSchema(int schema, const QStringList 
         renames = {{QStringLiteral("PROCEDURE_CAT"), QStringLiteral("PROCEDURE_CATALOG")},
                    {QStringLiteral("PROCEDURE_SCHEM"), QStringLiteral("PROCEDURE_SCHEMA")},
                    {QStringLiteral("REMARKS"), QStringLiteral("DESCRIPTION")}};
-    } else if (schema == SchemaColumns || schema == SchemaPrimaryKeys ||
-               schema == SchemaIndexes || schema == SchemaForeignKeys) {
+    } else if (schema == SchemaColumns || schema == SchemaPrimaryKeys || schema == SchemaIndexes ||
+               schema == SchemaForeignKeys) {
         QStringList args = restrictions.mid(0, 3);
         while (args.size() < 3)
             args << QString();

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void batchGivesResultPages();
     void parametersAsked();
     void explain();
+    void schemaBrowser();
     void runScript_data();
     void runScript();
     void runStatementAtCursor_data();
@@ -651,6 +652,38 @@ void tst_QueryExecution::explain()
     QVERIFY2(explain->toolTip().contains(QLatin1String("connect")), qPrintable(explain->toolTip()));
     chooser->setCurrentIndex(own);
     QVERIFY(explain->isEnabled());
+}
+
+// A table opens to its columns, read in the background; a double-click on a column puts its
+// name into the text at the cursor. Procedures have a list of their own.
+void tst_QueryExecution::schemaBrowser()
+{
+    QTreeWidget *tables = sheet()->tableList();
+    QVERIFY(tables->rootIsDecorated());
+    const QList<QTreeWidgetItem *> found = tables->findItems(QStringLiteral("t"), Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QTreeWidgetItem *table = found.first();
+    QCOMPARE(table->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    table->setExpanded(true);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        table->childCount() > 0 && table->child(0)->text(0) == QLatin1String("Columns (3)"), 30000);
+    QTreeWidgetItem *columns = table->child(0);
+    QCOMPARE(columns->child(0)->text(0), QStringLiteral("id"));
+    QCOMPARE(columns->child(1)->text(0), QStringLiteral("name"));
+    QVERIFY2(columns->child(1)->text(1).contains(QLatin1String("(20)")),
+             qPrintable(columns->child(1)->text(1)));
+
+    sheet()->setSqlText(QStringLiteral("SELECT  FROM t"));
+    sheet()->editor()->setSelStart(7);
+    emit tables->itemDoubleClicked(columns->child(1), 0);
+    QCOMPARE(sheet()->editor()->Text(), QStringLiteral("SELECT name FROM t"));
+    QVERIFY(!m_main->isRunning()); // a column does not run the table
+
+    auto *info = sheet()->findChild<QTabBar *>(QStringLiteral("tabInfo"));
+    QCOMPARE(info->count(), 4);
+    QVERIFY2(info->tabText(3).startsWith(QLatin1String("&Procedures (")),
+             qPrintable(info->tabText(3)));
+    QVERIFY(sheet()->findChild<QTreeWidget *>(QStringLiteral("lvwProcedimientos")));
 }
 
 // F5 on a batch: the first result in griQuery as ever, the next on a page of its own.
