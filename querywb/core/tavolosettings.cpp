@@ -1,5 +1,6 @@
 #include "tavolosettings.h"
 
+#include "separatedformat.h"
 #include "sheetfiles.h"
 
 #include "kvncoreutility.h"
@@ -134,6 +135,36 @@ void readStartupSettings(Settings &s)
     const qlonglong limit = s.HistoryLimitText.toLongLong(&isNumber);
     // A limit that is not a number is reported when the history is written, not at start-up.
     s.HistoryLimit = isNumber ? int(std::clamp<qlonglong>(limit, 0, INT_MAX)) : -1;
+    loadExportOptions(s);
+}
+
+void loadExportOptions(Settings &s)
+{
+    const ExportOptions defaults;
+    // Values are read trimmed, so a blank can be no separator; neither can a quote or a line
+    // break, which the quoting of values relies on.
+    const QString separator = read("Export", QStringLiteral("Separator"));
+    s.Export.Separator =
+        separator.size() == 1 && SeparatedFormat::isUsableSeparator(separator.front())
+            ? separator.front()
+            : defaults.Separator;
+    const auto flag = [](const char *key, bool fallback) {
+        const QString value = read("Export", QLatin1String(key));
+        return value.isEmpty() ? fallback : value.toInt() != 0;
+    };
+    s.Export.ByteOrderMark = flag("ByteOrderMark", defaults.ByteOrderMark);
+    s.Export.NullAsEmpty = flag("NullAsEmpty", defaults.NullAsEmpty);
+}
+
+bool saveExportOptions(const ExportOptions &options)
+{
+    const auto put = [](const char *key, const QVariant &value) {
+        return WriteSetting(settingsFileName(), QStringLiteral("Export"), QLatin1String(key),
+                            value);
+    };
+    return put("Separator", QString(options.Separator)) &&
+           put("ByteOrderMark", int(options.ByteOrderMark)) &&
+           put("NullAsEmpty", int(options.NullAsEmpty));
 }
 
 void loadKeywords(Settings &s)

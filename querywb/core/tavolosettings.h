@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,20 @@ struct CriticalCommand
     bool Confirm = true;
 };
 
+/** How the CSV and TAB exports write their files ([Export] in TAVOLO.INI). */
+struct ExportOptions
+{
+    /** The CSV export's separator (the TAB export always uses the tab). */
+    QChar Separator = u';';
+    /** Every CSV and TAB file starts with the UTF-8 byte order mark, whatever the save
+     *  dialog's filter. */
+    bool ByteOrderMark = false;
+    /** A NULL cell is written as an empty field instead of the text NULL. */
+    bool NullAsEmpty = false;
+
+    friend bool operator==(const ExportOptions &, const ExportOptions &) = default;
+};
+
 /** The settings the workbench keeps in memory for the whole session. */
 struct Settings
 {
@@ -39,6 +54,7 @@ struct Settings
     QList<CriticalCommand> CriticalCommands;
     /** Access database files known to the connect dialog. */
     QStringList MdbFileList;
+    ExportOptions Export;
 };
 
 /** The process-wide settings. */
@@ -60,8 +76,12 @@ QString ReadSetting(const QString &section, const QString &key, const QString &f
 bool WriteSetting(const QString &fileName, const QString &section, const QString &key,
                   const QVariant &value);
 
-/** The editor and history values read before the main window shows. */
+/** The editor, history and export values read before the main window shows. */
 void readStartupSettings(Settings &s);
+/** The export options; a separator that cannot separate values counts as missing. */
+void loadExportOptions(Settings &s);
+/** Writes the export options. @return false when the settings file cannot be written. */
+bool saveExportOptions(const ExportOptions &options);
 /** Keyword table; writes the twelve defaults when the count is missing or empty. */
 void loadKeywords(Settings &s);
 void loadTimeout(Settings &s);

@@ -1,10 +1,12 @@
 #include "textexport.h"
 
+#include "exportbuffer.h"
 #include "gridmodel.h"
+#include "rowformat.h"
+#include "separatedformat.h"
 
 #include <QElapsedTimer>
 #include <QSaveFile>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <climits>
@@ -13,8 +15,6 @@ namespace tavolo {
 
 namespace {
 
-// Bytes gathered before each write: few system calls, and a fixed footprint.
-constexpr qsizetype BufferBytes = qsizetype(1) << 20;
 // Rows written between two looks at the clock.
 constexpr int RowsPerCheck = 64;
 
@@ -23,35 +23,25 @@ constexpr int RowsPerCheck = 64;
 class TextExportPrivate
 {
 public:
-    TextExportPrivate(const GridModel &model, const QString &path, char sep, bool bom)
-        : grid(model), file(path), separator(sep), byteOrderMark(bom)
+    TextExportPrivate(const GridModel &model, const QString &path,
+                      std::unique_ptr<RowFormat> rowFormat, bool bom)
+        : grid(model), file(path), format(std::move(rowFormat)), byteOrderMark(bom)
     {
     }
 
     bool start();
-    void writeLine(int row);
-    void writeValue(QStringView value);
-    /** Makes room for @p bytes more in the buffer, writing it out first when full. */
-    char *room(qsizetype bytes);
-    bool flush();
     void fail();
     void discard();
 
     const GridModel &grid;
     QSaveFile file;
-    const char separator;
+    const std::unique_ptr<RowFormat> format;
     const bool byteOrderMark;
+    std::unique_ptr<ExportBuffer> out;
     TextExport::Step step = TextExport::Step::More;
     bool started = false;
-    bool writeFailed = false;
-    int columns = 0;
     int rows = 0;
-    int nextRow = 0; // 0: the header line comes next
-    std::unique_ptr<char[]> buffer;
-    qsizetype capacity = 0;
-    qsizetype used = 0;
-    // Stateless: each value is whole, so nothing is carried from one to the next.
-    QStringEncoder encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    int nextRow = 1;
     int errorNumber = 0;
     QString errorString;
 };
@@ -59,96 +49,17 @@ public:
 bool TextExportPrivate::start()
 {
     started = true;
-    columns = grid.maxCols();
     rows = grid.DataRowCnt();
     // Our own buffer gathers the bytes; the file's would only copy them once more.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         fail();
         return false;
     }
-    capacity = BufferBytes;
-    buffer = std::make_unique<char[]>(size_t(capacity));
-    if (byteOrderMark) {
-        char *out = room(3);
-        *out++ = '\xEF';
-        *out++ = '\xBB';
-        *out++ = '\xBF';
-        used += 3;
-    }
+    out = std::make_unique<ExportBuffer>(&file);
+    if (byteOrderMark)
+        out->append(QByteArrayView("\xEF\xBB\xBF"));
+    format->begin(*out, grid);
     return true;
-}
-
-char *TextExportPrivate::room(qsizetype bytes)
-{
-    if (used + bytes > capacity) {
-        flush();
-        if (bytes > capacity) {
-            // One value larger than the buffer: the buffer grows for it.
-            capacity = bytes;
-            buffer = std::make_unique<char[]>(size_t(capacity));
-        }
-    }
-    return buffer.get() + used;
-}
-
-bool TextExportPrivate::flush()
-{
-    // A short write is tried again for the rest: the second try fails with the reason (a full
-    // disk, a size limit) where the first one only stopped early.
-    for (qsizetype done = 0; done < used && !writeFailed;) {
-        const qint64 written = file.write(buffer.get() + done, used - done);
-        if (written <= 0)
-            writeFailed = true;
-        else
-            done += qsizetype(written);
-    }
-    used = 0;
-    return !writeFailed;
-}
-
-void TextExportPrivate::writeValue(QStringView value)
-{
-    const char16_t *chars = value.utf16();
-    const qsizetype size = value.size();
-    bool quoted = false;
-    for (qsizetype i = 0; i < size && !quoted; ++i) {
-        const char16_t c = chars[i];
-        quoted = c == char16_t(separator) || c == u'"' || c == u'\r' || c == u'\n';
-    }
-    if (!quoted) {
-        char *out = room(encoder.requiredSpace(size));
-        used = encoder.appendToBuffer(out, value) - buffer.get();
-        return;
-    }
-    // At worst every character is a quote, written twice, plus the two around the value.
-    char *out = room(2 * encoder.requiredSpace(size) + 2);
-    *out++ = '"';
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (chars[i] == u'"') {
-            out = encoder.appendToBuffer(out, value.sliced(from, i + 1 - from));
-            *out++ = '"';
-            from = i + 1;
-        }
-    }
-    out = encoder.appendToBuffer(out, value.sliced(from));
-    *out++ = '"';
-    used = out - buffer.get();
-}
-
-void TextExportPrivate::writeLine(int row)
-{
-    for (int col = 1; col <= columns; ++col) {
-        if (col > 1) {
-            *room(1) = separator;
-            ++used;
-        }
-        writeValue(row == 0 ? grid.headerText(col) : grid.text(col, row));
-    }
-    char *out = room(2);
-    out[0] = '\r';
-    out[1] = '\n';
-    used += 2;
 }
 
 void TextExportPrivate::fail()
@@ -170,13 +81,19 @@ void TextExportPrivate::discard()
         file.cancelWriting();
         file.commit();
     }
-    buffer.reset();
-    capacity = used = 0;
+    out.reset();
+}
+
+TextExport::TextExport(const GridModel &grid, const QString &path,
+                       std::unique_ptr<RowFormat> format, bool byteOrderMark)
+    : d(std::make_unique<TextExportPrivate>(grid, path, std::move(format), byteOrderMark))
+{
 }
 
 TextExport::TextExport(const GridModel &grid, const QString &path, char separator,
                        bool byteOrderMark)
-    : d(std::make_unique<TextExportPrivate>(grid, path, separator, byteOrderMark))
+    : TextExport(grid, path, std::make_unique<SeparatedFormat>(QLatin1Char(separator)),
+                 byteOrderMark)
 {
 }
 
@@ -190,11 +107,13 @@ TextExport::Step TextExport::writeSlice(int sliceMs)
         return d->step;
     QElapsedTimer clock;
     clock.start();
+    RowFormat &format = *d->format;
+    ExportBuffer &out = *d->out;
     do {
         const int last = std::min(d->rows, d->nextRow + RowsPerCheck - 1);
         for (; d->nextRow <= last; ++d->nextRow)
-            d->writeLine(d->nextRow);
-        if (d->writeFailed) {
+            format.row(out, d->grid, d->nextRow);
+        if (out.failed()) {
             d->fail();
             return d->step;
         }
@@ -202,11 +121,12 @@ TextExport::Step TextExport::writeSlice(int sliceMs)
     if (d->nextRow <= d->rows)
         return d->step;
 
-    if (!d->flush() || !d->file.commit()) {
+    format.end(out);
+    if (!out.flush() || !d->file.commit()) {
         d->fail();
         return d->step;
     }
-    d->buffer.reset();
+    d->out.reset();
     d->step = Step::Done;
     return d->step;
 }
@@ -233,7 +153,7 @@ TextExport::Step TextExport::step() const
 
 int TextExport::rowsWritten() const
 {
-    return std::max(0, d->nextRow - 1);
+    return d->nextRow - 1;
 }
 
 int TextExport::rowCount() const

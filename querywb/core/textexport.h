@@ -7,14 +7,12 @@
 namespace tavolo {
 
 class GridModel;
+class RowFormat;
 class TextExportPrivate;
 
 /**
- * Writes a result grid as separated text in UTF-8: the header line of columns 1 to MaxCols,
- * then one line per data row from 1 to DataRowCnt, each line ended by CR LF. Values are the
- * texts the grid shows (a NULL cell shows "NULL"); a value holding the separator, a double
- * quote, a carriage return or a line feed is put in double quotes with its own quotes
- * doubled, every other value is written as it is.
+ * Writes a result grid as text in UTF-8, laid out by a RowFormat: separated text (see
+ * SeparatedFormat), JSON or SQL statements. The format sees data rows 1 to DataRowCnt.
  *
  * The text goes to a temporary file beside @p path that replaces it only once complete: after
  * a cancel or an error a previous file at @p path is left as it was and nothing else remains.
@@ -31,8 +29,12 @@ public:
         Failed,    ///< writing failed; errorNumber() and errorString() say why
     };
 
-    /** @p separator is an ASCII character (";" or tab). With @p byteOrderMark the file starts
-     *  with the UTF-8 byte order mark. */
+    /** Writes @p grid to @p path as @p format lays it out. With @p byteOrderMark the file
+     *  starts with the UTF-8 byte order mark. */
+    TextExport(const GridModel &grid, const QString &path, std::unique_ptr<RowFormat> format,
+               bool byteOrderMark = false);
+    /** Separated text: @p separator is an ASCII character (";" or tab); NULL cells are written
+     *  as the grid shows them. */
     TextExport(const GridModel &grid, const QString &path, char separator,
                bool byteOrderMark = false);
     ~TextExport();
