@@ -8,6 +8,8 @@
 #include "kvncolor.h"
 #include "kvnprompt.h"
 
+#include <QStringList>
+
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
@@ -645,6 +647,49 @@ void CodeEditor::replaceSelection(const QString &text)
     const int after = pos + int(text.toUtf8().size());
     d->sci->SendScintilla(QsciScintillaBase::SCI_SETSEL, long(after), long(after));
     d->sci->endUndoAction();
+}
+
+void CodeEditor::showCompletions(int typed, const QStringList &items)
+{
+    QsciScintilla *sci = d->sci;
+    if (items.isEmpty()) {
+        sci->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
+        return;
+    }
+    // One item per line, so names with blanks stay whole; Scintilla sorts the list itself, in
+    // the order its narrowing needs.
+    sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETSEPARATOR, long('\n'));
+    sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETIGNORECASE, 1L);
+    sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETCASEINSENSITIVEBEHAVIOUR,
+                       long(QsciScintillaBase::SC_CASEINSENSITIVEBEHAVIOUR_IGNORECASE));
+    sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETORDER,
+                       long(QsciScintillaBase::SC_ORDER_PERFORMSORT));
+    sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETAUTOHIDE, 1L);
+    sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETDROPRESTOFWORD, 1L);
+    sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETMAXHEIGHT, 12L);
+    const QByteArray list = items.join(QLatin1Char('\n')).toUtf8();
+    // Scintilla counts the typed part in bytes.
+    const long caret = long(sci->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    const long from = long(sci->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE,
+                                              static_cast<unsigned long>(caret), long(-typed)));
+    sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSHOW, static_cast<unsigned long>(caret - from),
+                       list.constData());
+}
+
+bool CodeEditor::isCompletionShown() const
+{
+    return d->sci->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE) != 0;
+}
+
+QString CodeEditor::currentCompletion() const
+{
+    QsciScintilla *sci = d->sci;
+    const long length = long(sci->SendScintilla(QsciScintillaBase::SCI_AUTOCGETCURRENTTEXT, 0UL,
+                                                static_cast<const char *>(nullptr)));
+    QByteArray text(length + 1, '\0');
+    sci->SendScintilla(QsciScintillaBase::SCI_AUTOCGETCURRENTTEXT, 0UL, text.data());
+    text.truncate(length);
+    return QString::fromUtf8(text);
 }
 
 int CodeEditor::replaceAll(const QString &find, const QString &replacement, bool matchCase,

@@ -3,6 +3,7 @@
 #include "kvneditor_export.h"
 
 #include <QFont>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -158,6 +159,14 @@ public:
     void replaceSelection(const QString &text);
     /** Replaces every match in the whole text as one undoable step. @return how many. */
     int replaceAll(const QString &find, const QString &replacement, bool matchCase, bool wholeWord);
+
+    /** Shows a completion list of @p items at the caret for the @p typed characters before it;
+     *  typing narrows the list (letter case aside), Enter or Tab puts the chosen item in place
+     *  of the typed ones, Escape closes it. An empty list closes one that shows. */
+    void showCompletions(int typed, const QStringList &items);
+    /** Whether a completion list shows, and the item chosen in it. */
+    bool isCompletionShown() const;
+    QString currentCompletion() const;
 
 Q_SIGNALS:
     void textChanged();

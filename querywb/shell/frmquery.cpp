@@ -1,5 +1,6 @@
 #include "frmquery.h"
 
+#include "completion.h"
 #include "datasourcetable.h"
 #include "explainplan.h"
 #include "frmmain.h"
@@ -406,6 +407,10 @@ void FrmQuery::createControls()
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &FrmQuery::runStatementRequested);
     }
+    // Completion of names and keywords in the query text.
+    auto *complete = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space), m_editor);
+    complete->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(complete, &QShortcut::activated, this, &FrmQuery::complete);
 
     createLayout();
     showPage(PageQuery);
@@ -683,6 +688,44 @@ SchemaCatalog *FrmQuery::chosenCatalog()
     return catalog;
 }
 
+void FrmQuery::complete()
+{
+    const int n = m_chooser->currentText().isEmpty()
+                      ? 0
+                      : dataSources().FindDataSource(m_chooser->currentText());
+    QStringList objects;
+    if (n > 0) {
+        const DataSourceEntry &entry = dataSources().entry(n);
+        objects.reserve(entry.Tables.size() + entry.Views.size());
+        for (const QList<SchemaName> *names : {&entry.Tables, &entry.Views}) {
+            for (const SchemaName &name : *names)
+                objects << name.Name;
+        }
+    }
+    SchemaCatalog *catalog = n > 0 ? chosenCatalog() : nullptr;
+    QStringList columns;
+    const auto columnsOf = [catalog, &columns](const QString &table) -> const QStringList * {
+        const TableDetails *details = catalog ? catalog->details(table) : nullptr;
+        if (!details)
+            return nullptr;
+        for (const ColumnDetail &c : details->columns)
+            columns << c.name;
+        return &columns;
+    };
+    const int caret = m_editor->SelStart();
+    const Completion c = completeAt(m_editor->Text(), caret, sqlKeywords(), objects, columnsOf,
+                                    n > 0 ? identifierQuoteOf(n) : QStringLiteral("\""));
+    m_completionWaits.clear();
+    if (c.columnsPending && catalog) {
+        // Shown when the columns come, if the caret is still there.
+        m_completionWaits = c.table;
+        m_completionCaret = caret;
+        catalog->request(c.table);
+        return;
+    }
+    m_editor->showCompletions(c.typed, c.items);
+}
+
 void FrmQuery::objectExpanded(QTreeWidgetItem *item)
 {
     if (!item || item->parent() || item->childCount() > 0)
@@ -699,6 +742,11 @@ void FrmQuery::showDetails(const QString &table)
     const TableDetails *details = m_catalog ? m_catalog->details(table) : nullptr;
     if (!details)
         return;
+    if (table == m_completionWaits) {
+        m_completionWaits.clear();
+        if (m_editor->SelStart() == m_completionCaret)
+            complete();
+    }
     for (QTreeWidget *list : {m_tables, m_views}) {
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             QTreeWidgetItem *item = list->topLevelItem(i);

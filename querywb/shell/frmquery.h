@@ -152,6 +152,9 @@ public:
     int messagesPage() const;
     /** The values last given to parameters on this sheet, by name (NULL as a null QVariant). */
     QHash<QString, QVariant> &parameterValues() { return m_parameterValues; }
+    /** Ctrl+Space: the names and keywords that may go at the caret, in a list that narrows as
+     *  one types; columns after "alias." (read first, when not known yet). */
+    void complete();
     /** Shows the elapsed time of the last run in the status bar's own panel. */
     void setElapsed(qint64 ms);
     QTreeWidget *quickView() const { return m_quickView; }
@@ -209,6 +212,8 @@ private:
     QTreeWidget *m_messages = nullptr;
     QTreeWidget *m_procedures = nullptr;
     QPointer<SchemaCatalog> m_catalog; // the one this sheet listens to
+    QString m_completionWaits;         // the table whose columns a completion waits for
+    int m_completionCaret = -1;
     QTreeWidget *m_plan = nullptr;
     GridModel *m_planResult = nullptr;
     QHash<QString, QVariant> m_parameterValues;

@@ -14,6 +14,7 @@
 #include "kvnprompt.h"
 #include "recordset.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -678,6 +679,26 @@ void tst_QueryExecution::schemaBrowser()
     emit tables->itemDoubleClicked(columns->child(1), 0);
     QCOMPARE(sheet()->editor()->Text(), QStringLiteral("SELECT name FROM t"));
     QVERIFY(!m_main->isRunning()); // a column does not run the table
+
+    // Completion after an alias offers the table's columns; typing narrows the list.
+    sheet()->setSqlText(QStringLiteral("SELECT x. FROM t x"));
+    sheet()->editor()->setSelStart(9);
+    sheet()->complete();
+    QTRY_VERIFY(sheet()->editor()->isCompletionShown());
+    QCOMPARE(sheet()->editor()->currentCompletion(), QStringLiteral("id"));
+    auto *text = sheet()->editor()->findChild<QAbstractScrollArea *>();
+    QVERIFY(text);
+    QTest::keyClicks(text, QStringLiteral("no"));
+    QCOMPARE(sheet()->editor()->currentCompletion(), QStringLiteral("note"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(sheet()->editor()->Text(), QStringLiteral("SELECT x.note FROM t x"));
+    // A table's name.
+    sheet()->setSqlText(QStringLiteral("SELECT * FROM "));
+    sheet()->editor()->setSelStart(14);
+    sheet()->complete();
+    QVERIFY(sheet()->editor()->isCompletionShown());
+    QTest::keyClicks(text, QStringLiteral("T"));
+    QCOMPARE(sheet()->editor()->currentCompletion(), QStringLiteral("t"));
 
     auto *info = sheet()->findChild<QTabBar *>(QStringLiteral("tabInfo"));
     QCOMPARE(info->count(), 4);
