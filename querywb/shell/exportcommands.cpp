@@ -1,12 +1,19 @@
-// The Export menu's work for a sheet: its result grid written as a spreadsheet, HTML, XML or
-// separated text.
+// The Export menu's work for a sheet: its result grid written as a spreadsheet, HTML, XML,
+// separated text, JSON or SQL statements; and the export options.
 #include "frmmain.h"
 
+#include "datasourcetable.h"
+#include "frmexportoptions.h"
 #include "frmquery.h"
 #include "grid.h"
 #include "gridmodel.h"
+#include "jsonformat.h"
+#include "separatedformat.h"
+#include "sqlinsertformat.h"
 #include "tavolosettings.h"
 #include "textexport.h"
+
+#include "connection.h"
 
 #include "kvnprompt.h"
 #include "kvnutility.h"
@@ -55,6 +62,10 @@ ExportCommand exportCommand(Format format)
         return {"Text (Tab Delimited)|*.txt;*.tsv|"
                 "Text (Tab Delimited) (UTF-8 with BOM)|*.txt;*.tsv",
                 ".txt"};
+    case Format::Json:
+        return {"JSON Files (*.json)|*.json", ".json"};
+    case Format::Sql:
+        return {"SQL Files (*.sql)|*.sql", ".sql"};
     }
     return {"", ""};
 }
@@ -168,18 +179,19 @@ private:
     bool m_cancelled = false;
 };
 
-// Writes a sheet's grid as separated text, a time slice at a time between which the
+// Writes a sheet's grid as text in a row format, a time slice at a time between which the
 // event loop runs, so the window stays live and the export can be cancelled. An error shows
 // "operation : number text" with the given icon. The window's exportEnded() tells the end; the
 // job then goes.
 class TextExportJob : public QObject
 {
 public:
-    TextExportJob(FrmMain *main, FrmQuery *sheet, const QString &path, char separator,
-                  bool byteOrderMark, const QString &operation, kvn::MsgIcon icon)
+    TextExportJob(FrmMain *main, FrmQuery *sheet, const QString &path,
+                  std::unique_ptr<RowFormat> format, bool byteOrderMark, const QString &operation,
+                  kvn::MsgIcon icon)
         : QObject(main), m_main(main), m_model(sheet->activeGrid()->gridModel()),
-          m_writer(*m_model, path, separator, byteOrderMark), m_operation(operation), m_icon(icon),
-          m_progress(std::make_unique<ExportProgress>(sheet, m_model))
+          m_writer(*m_model, path, std::move(format), byteOrderMark), m_operation(operation),
+          m_icon(icon), m_progress(std::make_unique<ExportProgress>(sheet, m_model))
     {
         setObjectName(QStringLiteral("textExport"));
         main->beginBusyPhase();
@@ -220,13 +232,50 @@ private:
     std::unique_ptr<ExportProgress> m_progress;
 };
 
-bool exportText(FrmMain *main, FrmQuery *sheet, const QString &path, char separator,
-                bool byteOrderMark, const QString &operation, kvn::MsgIcon icon)
+bool exportText(FrmMain *main, FrmQuery *sheet, const QString &path,
+                std::unique_ptr<RowFormat> format, bool byteOrderMark, const QString &operation,
+                kvn::MsgIcon icon)
 {
     if (main->isExporting())
         return false;
-    new TextExportJob(main, sheet, path, separator, byteOrderMark, operation, icon);
+    new TextExportJob(main, sheet, path, std::move(format), byteOrderMark, operation, icon);
     return true;
+}
+
+// The identifier quote of the sheet's data source. Access files go through the mirror, which
+// takes square brackets as Access itself does.
+QString identifierQuote(const FrmQuery *sheet)
+{
+    const int n = dataSources().FindDataSource(sheet->chosenDataSource());
+    if (n <= 0)
+        return QString();
+    if (dataSources().entry(n).Kind == DataSourceEntry::AccessFile)
+        return QStringLiteral("[");
+    const DbAccess::Connection *connection = dataSources().connection(n);
+    return connection ? connection->identifierQuote() : QString();
+}
+
+// Asks the table the INSERT statements go to, quoted for the sheet's data source; says why
+// when the answer names none. @return an empty text when there is no table to write for.
+QString askInsertTable(QWidget *owner, const FrmQuery *sheet)
+{
+    const QString typed =
+        kvn::Prompt::input(owner, QStringLiteral("Table name for the INSERT statements:"),
+                           QStringLiteral("Export To .SQL"))
+            .trimmed();
+    if (typed.isEmpty()) {
+        // The prompt gives an empty text for Cancel too; only its record tells the two apart.
+        const QList<kvn::PromptRecord> asked = kvn::Prompt::history();
+        if (!asked.isEmpty() && asked.constLast().answer != QLatin1String("Cancel"))
+            kvn::Prompt::message(owner, QStringLiteral("You must enter a table name."),
+                                 kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+        return QString();
+    }
+    const QString table = SqlInsertFormat::quoteTableName(typed, identifierQuote(sheet));
+    if (table.isEmpty())
+        kvn::Prompt::message(owner, QStringLiteral("\"%1\" is not a valid table name.").arg(typed),
+                             kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+    return table;
 }
 
 } // namespace
@@ -235,6 +284,12 @@ void FrmQuery::exportGrid(ExportFormat format)
 {
     if (!checkExportable())
         return;
+    QString insertTable;
+    if (format == ExportFormat::Sql) {
+        insertTable = askInsertTable(m_main, this);
+        if (insertTable.isEmpty())
+            return;
+    }
     const ExportCommand command = exportCommand(format);
     int filterIndex = 1;
     QString path =
@@ -272,7 +327,9 @@ void FrmQuery::exportGrid(ExportFormat format)
         break;
     }
     case ExportFormat::Csv:
-    case ExportFormat::Tab: {
+    case ExportFormat::Tab:
+    case ExportFormat::Json:
+    case ExportFormat::Sql: {
         const bool bom = filterIndex == ByteOrderMarkFilter;
         // On failure the writer shows the error; a cancel shows nothing.
         FrmMain *main = m_main;
@@ -283,7 +340,20 @@ void FrmQuery::exportGrid(ExportFormat format)
                     information(main, QStringLiteral("Ok!"));
             },
             Qt::SingleShotConnection);
-        if (!(format == ExportFormat::Csv ? csvExport(path, bom) : tabExport(path, bom)))
+        bool started = false;
+        if (format == ExportFormat::Csv)
+            started = csvExport(path, bom);
+        else if (format == ExportFormat::Tab)
+            started = tabExport(path, bom);
+        else if (format == ExportFormat::Json)
+            started = exportText(m_main, this, path, std::make_unique<JsonFormat>(), false,
+                                 QStringLiteral("JSONExport"), kvn::MsgIcon::Critical);
+        else
+            started =
+                exportText(m_main, this, path,
+                           std::make_unique<SqlInsertFormat>(insertTable, identifierQuote(this)),
+                           false, QStringLiteral("SQLExport"), kvn::MsgIcon::Critical);
+        if (!started)
             disconnect(sayOk);
         break;
     }
@@ -307,14 +377,35 @@ bool FrmQuery::checkExportable()
 
 bool FrmQuery::csvExport(const QString &path, bool byteOrderMark)
 {
-    return exportText(m_main, this, path, ';', byteOrderMark, QStringLiteral("CSVExport"),
+    const ExportOptions &options = settings().Export;
+    return exportText(m_main, this, path,
+                      std::make_unique<SeparatedFormat>(options.Separator, options.NullAsEmpty),
+                      byteOrderMark || options.ByteOrderMark, QStringLiteral("CSVExport"),
                       kvn::MsgIcon::None);
 }
 
 bool FrmQuery::tabExport(const QString &path, bool byteOrderMark)
 {
-    return exportText(m_main, this, path, '\t', byteOrderMark, QStringLiteral("TABExport"),
+    const ExportOptions &options = settings().Export;
+    return exportText(m_main, this, path,
+                      std::make_unique<SeparatedFormat>(QLatin1Char('\t'), options.NullAsEmpty),
+                      byteOrderMark || options.ByteOrderMark, QStringLiteral("TABExport"),
                       kvn::MsgIcon::Critical);
+}
+
+void FrmMain::ExportOptionsDialog()
+{
+    ExportOptions options = settings().Export;
+    if (!FrmExportOptions::ask(this, &options))
+        return;
+    settings().Export = options;
+    if (!saveExportOptions(options)) {
+        kvn::Prompt::message(this,
+                             QStringLiteral("The export options could not be saved in %1; they "
+                                            "hold until the program closes.")
+                                 .arg(settingsFileName()),
+                             kvn::MsgButtons::OK, kvn::MsgIcon::Exclamation);
+    }
 }
 
 bool FrmMain::isExporting() const

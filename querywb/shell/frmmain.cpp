@@ -314,15 +314,18 @@ void FrmMain::createMenus()
     QMenu *exportMenu = menuBar()->addMenu(QStringLiteral("&Export"));
     exportMenu->setObjectName(QStringLiteral("mnuExport"));
     const std::pair<const char *, ExportFormat> exports[] = {
-        {"Export To .XLS", ExportFormat::Xls},
-        {"Export To .HTML", ExportFormat::Html},
-        {"Export To .XML", ExportFormat::Xml},
-        {"Export To .CSV", ExportFormat::Csv},
-        {"Export To .TAB", ExportFormat::Tab}};
+        {"Export To .XLS", ExportFormat::Xls}, {"Export To .HTML", ExportFormat::Html},
+        {"Export To .XML", ExportFormat::Xml}, {"Export To .CSV", ExportFormat::Csv},
+        {"Export To .TAB", ExportFormat::Tab}, {"Export To .JSON", ExportFormat::Json},
+        {"Export To .SQL", ExportFormat::Sql},
+    };
     for (const auto &[caption, format] : exports) {
         connect(item(exportMenu, caption, none, QString()), &QAction::triggered, this,
                 [this, format = format] { ExportGrid(format); });
     }
+    exportMenu->addSeparator();
+    onTrigger(item(exportMenu, "Export Options ...", none, QString()),
+              &FrmMain::ExportOptionsDialog);
 
     QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
     connect(item(window, "&Cascade", none, QString()), &QAction::triggered, this,

@@ -29,7 +29,7 @@ class QueryRun;
 struct ScriptStatement;
 
 /** The formats of the Export menu. */
-enum class ExportFormat { Xls, Html, Xml, Csv, Tab };
+enum class ExportFormat { Xls, Html, Xml, Csv, Tab, Json, Sql };
 
 /**
  * The workbench's main window: a frame of query sheets with the menus, the toolbar, the busy
@@ -138,13 +138,18 @@ public:
     /** One command of the Export menu: checks, asks for the file name, writes, reports. */
     void ExportGrid(ExportFormat format);
     bool CheckExportable();
-    /** Start writing the grid as semicolon- or tab-separated text, in slices while the window
-     *  stays live; @p byteOrderMark starts the file with the UTF-8 byte order mark. exportEnded()
-     *  tells the end. @return false when no export could start (no sheet, one is running). */
+    /** Start writing the grid as separated text (the export options' separator, ";" unless
+     *  set, or tab), in slices while the window stays live; @p byteOrderMark, or the export
+     *  options, start the file with the UTF-8 byte order mark, and the options say how NULL is
+     *  written. exportEnded() tells the end. @return false when no export could start (no
+     *  sheet, one is running). */
     bool CSVExport(const QString &path, bool byteOrderMark = false);
     bool TABExport(const QString &path, bool byteOrderMark = false);
     /** Whether a text export is being written. */
     bool isExporting() const;
+    /** "Export Options ...": the export options' window; what it sets is used from then on and
+     *  kept in the settings file. */
+    void ExportOptionsDialog();
 
     // Printing.
     /** "&Print" of the Query menu: the print preview of the active sheet's grid. */

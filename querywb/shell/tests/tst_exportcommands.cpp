@@ -16,16 +16,26 @@
 #include "kvnprompt.h"
 #include "recordset.h"
 
-#include <QComboBox>
-#include <QDir>
+#include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +45,7 @@
 #include <QXmlStreamReader>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <utility>
 
@@ -59,12 +70,28 @@ const char *const SampleSql[] = {
     "CREATE TABLE big (id INTEGER, name TEXT)",
     "INSERT INTO big WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
     "WHERE i < 200000) SELECT i, 'row ' || i FROM n",
+    // What JSON and SQL must escape, numbers, NULL beside the text NULL, and a value that would
+    // end its statement if it were not quoted.
+    "DROP TABLE IF EXISTS j",
+    "CREATE TABLE j (id INTEGER, name TEXT, amount NUMERIC, note TEXT)",
+    "INSERT INTO j VALUES (1, 'it''s', 2.5, 'plain')",
+    "INSERT INTO j VALUES (2, 'back\\slash \"dq\"', -0.5, NULL)",
+    "INSERT INTO j VALUES (3, 'ñandú 漢字 😀', 1e20, 'NULL')",
+    "INSERT INTO j VALUES (4, 'cr' || char(13, 10) || 'lf' || char(9) || 'tab', NULL, "
+    "'''); DROP TABLE t; --')",
+    "INSERT INTO j VALUES (5, '', 1234567890123456, '')",
 };
 
 QString readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -98,6 +125,19 @@ ws = openpyxl.load_workbook(sys.argv[1], read_only=True)['Sheet1']
 def value(v):
     return re.sub("_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), v) if isinstance(v, str) else v
 print(json.dumps([[value(v) for v in r] for r in ws.iter_rows(values_only=True)]))
+)";
+
+// The header row (the first object's keys, which every object must have in the same order),
+// then each object's values; numbers as floating point, as the grid's texts are compared.
+const char JsonReader[] = R"(
+import json, sys
+with open(sys.argv[1], encoding='utf-8') as f:
+    rows = json.load(f, object_pairs_hook=lambda pairs: pairs)
+keys = [k for k, _ in rows[0]]
+assert all([k for k, _ in row] == keys for row in rows)
+def value(v):
+    return float(v) if isinstance(v, (int, float)) and not isinstance(v, bool) else v
+print(json.dumps([keys] + [[value(v) for _, v in row] for row in rows]))
 )";
 
 QJsonArray runPython(const QString &python, const char *script, const QStringList &arguments)
@@ -217,6 +257,35 @@ QJsonArray xmlRecords(const QByteArray &xml, QString *rootName)
     return rows;
 }
 
+/** What @p program prints; std::nullopt (and a warning) when it fails. */
+std::optional<QByteArray> runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning().noquote() << program << arguments.value(0)
+                             << "failed:" << p.readAllStandardError();
+        return std::nullopt;
+    }
+    return p.readAllStandardOutput();
+}
+
+/** psql's arguments for the server of an ODBC connection string (Servername, Port, Database,
+ *  UID). */
+QStringList psqlArguments(const QString &odbc)
+{
+    QHash<QString, QString> keys;
+    for (const QString &pair : odbc.split(u';', Qt::SkipEmptyParts))
+        keys.insert(pair.section(u'=', 0, 0).trimmed().toLower(), pair.section(u'=', 1).trimmed());
+    return {
+        QStringLiteral("-X"), QStringLiteral("-q"),
+        QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+        QStringLiteral("-h"), keys.value(QStringLiteral("servername"), QStringLiteral("127.0.0.1")),
+        QStringLiteral("-p"), keys.value(QStringLiteral("port"), QStringLiteral("5432")),
+        QStringLiteral("-U"), keys.value(QStringLiteral("uid"), QStringLiteral("postgres")),
+        QStringLiteral("-d"), keys.value(QStringLiteral("database"))};
+}
+
 /** A scripted prompt backend that keeps the last save request and can pick a filter. */
 class RecordingPrompts : public kvn::ScriptedPromptBackend
 {
@@ -261,11 +330,21 @@ private Q_SLOTS:
     void cancelDuringExport();
     void nonAsciiNames_data();
     void nonAsciiNames();
+    void jsonReadBack();
+    void sqlReadBack_data();
+    void sqlReadBack();
+    void sqlTableName_data();
+    void sqlTableName();
+    void exportMenuItems();
+    void exportOptions_data();
+    void exportOptions();
+    void byteOrderMarkByLibreOffice();
 
 private:
     FrmQuery *sheet() const { return m_main->activeSheet(); }
     void load(const char *sql);
-    /** Runs the menu command, answering its save dialog with @p answer. */
+    /** Runs the menu command, answering its save dialog with @p answer (and the SQL export's
+     *  table question with m_table first). */
     void exportTo(Format format, const QString &answer);
     QString lastMessage() const;
     QString folder(const QString &name) const;
@@ -276,6 +355,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<FrmMain> m_main;
     RecordingPrompts *m_prompts = nullptr;
+    QString m_table = QStringLiteral("copy");
 };
 
 void tst_ExportCommands::initTestCase()
@@ -307,6 +387,9 @@ void tst_ExportCommands::init()
 
 void tst_ExportCommands::cleanup()
 {
+    // The export options go back to what a first start has.
+    for (const char *key : {"Separator", "ByteOrderMark", "NullAsEmpty"})
+        WriteSetting(settingsFileName(), QStringLiteral("Export"), QLatin1String(key), QString());
     testing::closeWorkbench(m_main);
     kvn::Prompt::setBackend(nullptr);
 }
@@ -319,6 +402,8 @@ void tst_ExportCommands::load(const char *sql)
 
 void tst_ExportCommands::exportTo(Format format, const QString &answer)
 {
+    if (format == Format::Sql)
+        m_prompts->queueAnswer(m_table);
     m_prompts->queueAnswer(answer);
     m_main->ExportGrid(format);
     QTRY_VERIFY_WITH_TIMEOUT(!m_main->isExporting(), 120000); // text is written in slices
@@ -533,6 +618,11 @@ void tst_ExportCommands::saveDialog()
     QVERIFY2(m_prompts->lastSave.filter.startsWith(QLatin1String("Excel Files (*.XLS)|*.XLS|")),
              qPrintable(m_prompts->lastSave.filter));
     QVERIFY(m_prompts->lastSave.filter.contains(QLatin1String("*.XLSX|")));
+    exportTo(Format::Json, path);
+    QCOMPARE(m_prompts->lastSave.filter, QStringLiteral("JSON Files (*.json)|*.json|"));
+    exportTo(Format::Sql, path);
+    QCOMPARE(m_prompts->lastSave.filter, QStringLiteral("SQL Files (*.sql)|*.sql|"));
+    QCOMPARE(m_prompts->lastSave.title, QStringLiteral("Save As ..."));
 }
 
 void tst_ExportCommands::fileNames_data()
@@ -572,6 +662,12 @@ void tst_ExportCommands::fileNames_data()
     QTest::newRow("xml: .xml") << Format::Xml << 1 << "plain-xml"
                                << "/out"
                                << "out.xml" << QByteArray("<?xml");
+    QTest::newRow("json: .json") << Format::Json << 1 << "plain-json"
+                                 << "/out"
+                                 << "out.json" << QByteArray("[\n{\"id\":1,");
+    QTest::newRow("sql: .sql") << Format::Sql << 1 << "plain-sql"
+                               << "/out"
+                               << "out.sql" << QByteArray("INSERT INTO \"copy\" (\"id\", ");
     QTest::newRow("own extension kept") << Format::Csv << 1 << "own"
                                         << "/out.csv"
                                         << "out.csv" << QByteArray("id;");
@@ -626,12 +722,13 @@ void tst_ExportCommands::refusals()
         kvn::Prompt::clearHistory();
     }
     const QString dir = folder(QStringLiteral("refused"));
-    for (Format format : {Format::Xls, Format::Html, Format::Xml, Format::Csv, Format::Tab}) {
+    for (Format format : {Format::Xls, Format::Html, Format::Xml, Format::Csv, Format::Tab,
+                          Format::Json, Format::Sql}) {
         m_prompts->queueAnswer(dir + QStringLiteral("/out"));
         m_main->ExportGrid(format);
     }
     const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
-    QCOMPARE(prompts.size(), 5); // the message each time, never the dialog
+    QCOMPARE(prompts.size(), 7); // the message each time, never the table question or the dialog
     for (const kvn::PromptRecord &prompt : prompts) {
         QCOMPARE(prompt.text, message);
         QCOMPARE(prompt.icon, QStringLiteral("critical"));
@@ -667,6 +764,12 @@ void tst_ExportCommands::writeErrors_data()
         << "File too large";
     QTest::newRow("tab past the file size limit, previous file kept")
         << Format::Tab << "errors/limited.txt" << true << "critical"
+        << "File too large";
+    QTest::newRow("json into a missing folder")
+        << Format::Json << "errors/missing/out.json" << false << "critical"
+        << "No such file or directory";
+    QTest::newRow("sql past the file size limit, previous file kept")
+        << Format::Sql << "errors/limited.sql" << true << "critical"
         << "File too large";
 }
 
@@ -705,10 +808,13 @@ void tst_ExportCommands::writeErrors()
     }
 
     const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
-    QCOMPARE(prompts.size(), 2); // the dialog, then the error
-    const kvn::PromptRecord &error = prompts.at(1);
-    const QString operation =
-        format == Format::Csv ? QStringLiteral("CSVExport : ") : QStringLiteral("TABExport : ");
+    // The table question for SQL, the dialog, then the error.
+    QCOMPARE(prompts.size(), format == Format::Sql ? 3 : 2);
+    const kvn::PromptRecord &error = prompts.constLast();
+    const QString operation = format == Format::Csv    ? QStringLiteral("CSVExport : ")
+                              : format == Format::Tab  ? QStringLiteral("TABExport : ")
+                              : format == Format::Json ? QStringLiteral("JSONExport : ")
+                                                       : QStringLiteral("SQLExport : ");
     QVERIFY2(error.text.startsWith(operation), qPrintable(error.text));
     // Then the file error's number and its text.
     QVERIFY2(error.text.section(u' ', 2, 2).toInt() > 0, qPrintable(error.text));
@@ -750,14 +856,21 @@ void tst_ExportCommands::cancelDuringExport_data()
 {
     QTest::addColumn<Format>("format");
     QTest::addColumn<bool>("escape");
-    QTest::newRow("csv: Escape") << Format::Csv << true;
-    QTest::newRow("tab: the status bar's Cancel") << Format::Tab << false;
+    QTest::addColumn<QString>("rowMark"); // what each row of the finished file has once
+    QTest::addColumn<int>("marks");
+    QTest::newRow("csv: Escape") << Format::Csv << true << "\r\n" << 200001;
+    QTest::newRow("tab: the status bar's Cancel") << Format::Tab << false << "\r\n" << 200001;
+    QTest::newRow("json: Escape") << Format::Json << true << "\n{" << 200000;
+    QTest::newRow("sql: the status bar's Cancel")
+        << Format::Sql << false << "INSERT INTO " << 200000;
 }
 
 void tst_ExportCommands::cancelDuringExport()
 {
     QFETCH(Format, format);
     QFETCH(bool, escape);
+    QFETCH(QString, rowMark);
+    QFETCH(int, marks);
     load("SELECT * FROM big");
     kvn::Prompt::clearHistory();
     const QString dir = folder(QStringLiteral("cancel"));
@@ -787,7 +900,8 @@ void tst_ExportCommands::cancelDuringExport()
     watcher.stop();
 
     QVERIFY2(!shown.isEmpty(), "no progress was shown");
-    QCOMPARE(kvn::Prompt::history().size(), 1); // the dialog only: no "Ok!", no error
+    // The dialog only (after the table question for SQL): no "Ok!", no error.
+    QCOMPARE(kvn::Prompt::history().size(), format == Format::Sql ? 2 : 1);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), previous);
@@ -801,7 +915,7 @@ void tst_ExportCommands::cancelDuringExport()
     // Left to run, the same export completes.
     exportTo(format, path);
     QCOMPARE(lastMessage(), QStringLiteral("Ok!"));
-    QCOMPARE(readAll(path).count(QLatin1String("\r\n")), 200001);
+    QCOMPARE(readAll(path).count(rowMark), marks);
 }
 
 void tst_ExportCommands::nonAsciiNames_data()
@@ -926,6 +1040,391 @@ void tst_ExportCommands::nonAsciiNames()
         QCOMPARE(rows.first().toArray().toVariantList().mid(0, names.size()),
                  QVariant(names).toList());
     }
+}
+
+void tst_ExportCommands::jsonReadBack()
+{
+    const QString python = pythonWith(QStringLiteral("json"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    load("SELECT * FROM j ORDER BY id");
+    kvn::Prompt::clearHistory();
+    const QString path = folder(QStringLiteral("json")) + QStringLiteral("/out.json");
+    exportTo(Format::Json, path);
+    QCOMPARE(lastMessage(), QStringLiteral("Ok!"));
+    QCOMPARE(kvn::Prompt::history().constLast().icon, QStringLiteral("information"));
+    // Keys are the headers; NULL is null, numbers of numeric columns are numbers, the text
+    // "NULL" and everything else strings.
+    // As variants, numbers compare by value whether held as integers or not.
+    QCOMPARE(runPython(python, JsonReader, {path}).toVariantList(),
+             expectedRows(true, true).toVariantList());
+}
+
+void tst_ExportCommands::sqlReadBack_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("SQLite, read by sqlite3") << "sqlite";
+    QTest::newRow("PostgreSQL, read by psql") << "pg";
+}
+
+// The statements run by the database's own shell into an empty table made here come back as
+// the rows they were written from: the same query on both tables gives the same answer.
+void tst_ExportCommands::sqlReadBack()
+{
+    QFETCH(QString, backend);
+    const bool pg = backend == QLatin1String("pg");
+    const QString pgConnect = qEnvironmentVariable("HALVERA_TEST_PG_CONNECT");
+    const QString tool =
+        QStandardPaths::findExecutable(pg ? QStringLiteral("psql") : QStringLiteral("sqlite3"));
+    if (pg && pgConnect.isEmpty())
+        QSKIP("HALVERA_TEST_PG_CONNECT is not set (no PostgreSQL server for the tests)");
+    if (tool.isEmpty())
+        QSKIP(pg ? "psql is not installed" : "sqlite3 is not installed");
+
+    const QString dir = folder(QStringLiteral("sql"));
+    const QString target = dir + QStringLiteral("/target.db");
+    QFile::remove(target);
+    const char *columns = "(id integer, name text, amount numeric, note text)";
+    QStringList sql = pg ? psqlArguments(pgConnect) : QStringList{target};
+    if (pg) {
+        const QString error = testing::runStatements(
+            pgConnect, {"DROP TABLE IF EXISTS j", "DROP TABLE IF EXISTS \"copy \"\"of\"\" j\"",
+                        "CREATE TABLE IF NOT EXISTS t (x integer)",
+                        "CREATE TABLE j (id integer, name text, amount numeric, note text)",
+                        "INSERT INTO j VALUES (1, 'it''s', 2.5, 'plain'), "
+                        "(2, 'back\\slash \"dq\"', -0.5, NULL), (3, 'ñandú 漢字 😀', 1e20, 'NULL'), "
+                        "(4, 'cr' || chr(13) || chr(10) || 'lf' || chr(9) || 'tab', NULL, "
+                        "'''); DROP TABLE t; --'), (5, '', 1234567890123456, '')"});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        testing::closeWorkbench(m_main);
+        const QString opened = testing::openWorkbench(m_main, pgConnect);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(runTool(tool, QStringList(sql)
+                                  << QStringLiteral("-c")
+                                  << QStringLiteral("CREATE TABLE \"copy \"\"of\"\" j\" ") +
+                                         QLatin1String(columns)));
+    } else {
+        QVERIFY(runTool(tool, {target, QStringLiteral("CREATE TABLE t (x); CREATE TABLE \"copy "
+                                                      "\"\"of\"\" j\" ") +
+                                           QLatin1String(columns)}));
+    }
+    load("SELECT * FROM j ORDER BY id");
+    kvn::Prompt::clearHistory();
+
+    // The table is named with its schema: each part is quoted.
+    m_table =
+        pg ? QStringLiteral(" public.copy \"of\" j ") : QStringLiteral(" main.copy \"of\" j ");
+    const QString path = dir + QStringLiteral("/out.sql");
+    exportTo(Format::Sql, path);
+    const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
+    QCOMPARE(prompts.size(), 3);
+    QCOMPARE(prompts.at(0).kind, kvn::PromptRecord::Kind::Input);
+    QCOMPARE(prompts.at(0).caption, QStringLiteral("Export To .SQL"));
+    QCOMPARE(prompts.at(0).text, QStringLiteral("Table name for the INSERT statements:"));
+    QCOMPARE(prompts.at(1).kind, kvn::PromptRecord::Kind::SaveFile);
+    QCOMPARE(prompts.at(2).text, QStringLiteral("Ok!"));
+    const QByteArray statements = readBytes(path);
+    const QByteArray start = QByteArray("INSERT INTO \"") + (pg ? "public" : "main") +
+                             "\".\"copy \"\"of\"\" j\" (\"id\", \"name\", \"amount\", \"note\") "
+                             "VALUES (1, 'it''s', 2.5, 'plain');\n";
+    QVERIFY2(statements.startsWith(start), statements.left(200).constData());
+
+    const auto query = [&](const char *table) {
+        const QString select =
+            pg ? QStringLiteral("SELECT json_agg(r ORDER BY id) FROM (SELECT id, name, amount, "
+                                "note FROM %1) r")
+               : QStringLiteral("SELECT id, name, typeof(amount) AS type, amount, note FROM %1 "
+                                "ORDER BY id");
+        const QStringList arguments =
+            pg ? QStringList(sql) << QStringLiteral("-At") << QStringLiteral("-c")
+                                  << select.arg(QLatin1String(table))
+               : QStringList{QStringLiteral("-json"),
+                             QLatin1String(table) == QLatin1String("j")
+                                 ? m_dir.filePath(QStringLiteral("export.db"))
+                                 : target,
+                             select.arg(QLatin1String(table))};
+        return QJsonDocument::fromJson(runTool(tool, arguments).value_or("")).array();
+    };
+    if (pg) {
+        QVERIFY(runTool(tool, QStringList(sql) << QStringLiteral("-f") << path));
+    } else {
+        // As one argument: reading a file, the shell drops the CR of a CR LF even inside a
+        // literal (psql keeps it).
+        QVERIFY(runTool(tool, {QStringLiteral("-bail"), target, QString::fromUtf8(statements)}));
+    }
+    const QJsonArray source = query("j");
+    QCOMPARE(source.size(), 5);
+    QCOMPARE(query("\"copy \"\"of\"\" j\""), source);
+    // The quoted value ended no statement: the table it names is still there.
+    QVERIFY(runTool(tool, pg ? QStringList(sql) << QStringLiteral("-c")
+                                                << QStringLiteral("SELECT count(*) FROM t")
+                             : QStringList{target, QStringLiteral("SELECT count(*) FROM t")}));
+}
+
+void tst_ExportCommands::sqlTableName_data()
+{
+    QTest::addColumn<QStringList>("answers"); // to the table question, then to the dialog
+    QTest::addColumn<QString>("message");     // empty: none
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("cancelled: nothing more")
+        << QStringList{QStringLiteral("Cancel")} << "" << false;
+    QTest::newRow("empty") << QStringList{QString()} << "You must enter a table name." << false;
+    QTest::newRow("blanks only") << QStringList{QStringLiteral("   ")}
+                                 << "You must enter a table name." << false;
+    QTest::newRow("an empty part")
+        << QStringList{QStringLiteral("a..b")} << "\"a..b\" is not a valid table name." << false;
+    QTest::newRow("named, then the dialog cancelled")
+        << QStringList{QStringLiteral("t"), QStringLiteral("Cancel")} << "" << true;
+}
+
+void tst_ExportCommands::sqlTableName()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QString, message);
+    QFETCH(bool, dialog);
+    for (const QString &answer : std::as_const(answers))
+        m_prompts->queueAnswer(answer);
+    QSignalSpy ended(m_main.get(), &FrmMain::exportEnded);
+    m_main->ExportGrid(Format::Sql);
+    QCOMPARE(m_prompts->pendingAnswers(), 0);
+    QVERIFY(!m_main->isExporting());
+    QVERIFY(ended.isEmpty());
+    QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
+    QCOMPARE(prompts.takeFirst().kind, kvn::PromptRecord::Kind::Input);
+    if (dialog)
+        QCOMPARE(prompts.takeFirst().kind, kvn::PromptRecord::Kind::SaveFile);
+    if (!message.isEmpty()) {
+        QCOMPARE(prompts.size(), 1);
+        QCOMPARE(prompts.constFirst().text, message);
+        QCOMPARE(prompts.constFirst().icon, QStringLiteral("critical"));
+    } else {
+        QCOMPARE(prompts.size(), 0);
+    }
+}
+
+void tst_ExportCommands::exportMenuItems()
+{
+    auto *menu = m_main->menuBar()->findChild<QMenu *>(QStringLiteral("mnuExport"));
+    QVERIFY(menu);
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(items,
+             (QStringList{QStringLiteral("Export To .XLS"), QStringLiteral("Export To .HTML"),
+                          QStringLiteral("Export To .XML"), QStringLiteral("Export To .CSV"),
+                          QStringLiteral("Export To .TAB"), QStringLiteral("Export To .JSON"),
+                          QStringLiteral("Export To .SQL"), QStringLiteral("-"),
+                          QStringLiteral("Export Options ...")}));
+}
+
+void tst_ExportCommands::exportOptions_data()
+{
+    QTest::addColumn<QString>("before");  // the options the window opens with: sep,bom,empty
+    QTest::addColumn<QString>("actions"); // done in the window, one per character, see below
+    QTest::addColumn<QString>("after");   // the options then in use and in TAVOLO.INI
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("tab");
+    // Actions: s semicolon, c comma, o other, | or another character typed, b the byte order
+    // mark box, n NULL as an empty field, t NULL as the text, K OK, R Return, E Escape.
+    QTest::newRow("first start: semicolon, no mark, NULL as text; OK keeps them")
+        << ";,0,0"
+        << "K"
+        << ";,0,0" << QByteArray("id;a;b\r\n1;NULL;x,y\r\n")
+        << QByteArray("id\ta\tb\r\n1\tNULL\tx,y\r\n");
+    QTest::newRow("comma and NULL as empty, Return presses OK")
+        << ";,0,0"
+        << "cnR"
+        << ",,0,1" << QByteArray("id,a,b\r\n1,,\"x,y\"\r\n")
+        << QByteArray("id\ta\tb\r\n1\t\tx,y\r\n");
+    QTest::newRow("another character and the mark")
+        << ";,0,0"
+        << "o|bK"
+        << "|,1,0" << QByteArray("\xEF\xBB\xBFid|a|b\r\n1|NULL|x,y\r\n")
+        << QByteArray("\xEF\xBB\xBFid\ta\tb\r\n1\tNULL\tx,y\r\n");
+    QTest::newRow("the saved options shown, back to the defaults")
+        << "|,1,1"
+        << "stbK"
+        << ";,0,0" << QByteArray("id;a;b\r\n1;NULL;x,y\r\n")
+        << QByteArray("id\ta\tb\r\n1\tNULL\tx,y\r\n");
+    QTest::newRow("Escape keeps what was there")
+        << ",,0,1"
+        << "snbE"
+        << ",,0,1" << QByteArray("id,a,b\r\n1,,\"x,y\"\r\n")
+        << QByteArray("id\ta\tb\r\n1\t\tx,y\r\n");
+}
+
+void tst_ExportCommands::exportOptions()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, actions);
+    QFETCH(QString, after);
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, tab);
+    const auto options = [](const QString &text) {
+        ExportOptions o;
+        o.Separator = text.front();
+        o.ByteOrderMark = text.section(u',', -2, -2) == QLatin1String("1");
+        o.NullAsEmpty = text.section(u',', -1) == QLatin1String("1");
+        return o;
+    };
+    settings().Export = options(before);
+    QVERIFY(saveExportOptions(settings().Export));
+    load("SELECT 1 AS id, NULL AS a, 'x,y' AS b");
+
+    QAction *item = nullptr;
+    for (QAction *action :
+         m_main->menuBar()->findChild<QMenu *>(QStringLiteral("mnuExport"))->actions()) {
+        if (action->text() == QLatin1String("Export Options ..."))
+            item = action;
+    }
+    QVERIFY(item && item->isEnabled());
+    QString shown;
+    bool done = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        // Whatever fails below, the window goes, so the test goes on to report it.
+        const auto closer = qScopeGuard([dialog] {
+            if (auto *window = qobject_cast<QDialog *>(dialog); window && window->isVisible())
+                window->reject();
+        });
+        if (dialog->objectName() != QLatin1String("frmExportOptions"))
+            return;
+        const auto radio = [dialog](const char *name) {
+            return dialog->findChild<QRadioButton *>(QLatin1String(name));
+        };
+        auto *other = dialog->findChild<QLineEdit *>(QStringLiteral("txtSeparator"));
+        auto *mark = dialog->findChild<QCheckBox *>(QStringLiteral("chkByteOrderMark"));
+        auto *nulls = dialog->findChild<QComboBox *>(QStringLiteral("cboNullAs"));
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOK"));
+        if (!other || !mark || !nulls || !ok || !radio("optSemicolon") || !radio("optComma") ||
+            !radio("optOther"))
+            return;
+        QVERIFY(ok->isDefault());
+        // Every input can be named: a label's buddy, its own text or an accessible name.
+        QVERIFY(!other->accessibleName().isEmpty());
+        bool labelled = false;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            labelled = labelled || label->buddy() == nulls;
+        QVERIFY(labelled);
+        shown = QString(radio("optSemicolon")->isChecked() ? QChar(u';')
+                        : radio("optComma")->isChecked()   ? QChar(u',')
+                                                           : other->text().front()) +
+                QStringLiteral(",%1,%2").arg(int(mark->isChecked())).arg(nulls->currentIndex());
+        for (const QChar action : std::as_const(actions)) {
+            switch (action.unicode()) {
+            case u's':
+                radio("optSemicolon")->click();
+                break;
+            case u'c':
+                radio("optComma")->click();
+                break;
+            case u'o':
+                radio("optOther")->click();
+                other->clear();
+                // No character, a quote or a blank cannot separate: OK waits.
+                QVERIFY(!ok->isEnabled());
+                QTest::keyClicks(other, QStringLiteral("\""));
+                QVERIFY(!ok->isEnabled());
+                other->clear();
+                QTest::keyClicks(other, QStringLiteral(" "));
+                QVERIFY(!ok->isEnabled());
+                other->clear();
+                break;
+            case u'b':
+                mark->click();
+                break;
+            case u'n':
+                nulls->setCurrentIndex(1);
+                break;
+            case u't':
+                nulls->setCurrentIndex(0);
+                break;
+            case u'K':
+                ok->click();
+                break;
+            case u'R':
+                QTest::keyClick(dialog, Qt::Key_Return);
+                break;
+            case u'E':
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                break;
+            default:
+                QTest::keyClicks(other, QString(action));
+                QVERIFY(ok->isEnabled());
+                break;
+            }
+        }
+        done = true;
+    });
+    item->trigger();
+    QVERIFY2(done, "the options window did not show, or lacked a control");
+    QCOMPARE(shown, before.left(2) + before.section(u',', -2, -2) + QLatin1Char(',') +
+                        before.section(u',', -1));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(kvn::Prompt::history().size(), 0); // nothing asked or said
+
+    QCOMPARE(settings().Export, options(after));
+    QCOMPARE(ReadSetting(QStringLiteral("Export"), QStringLiteral("Separator"), settingsFileName()),
+             after.left(1));
+    QCOMPARE(
+        ReadSetting(QStringLiteral("Export"), QStringLiteral("ByteOrderMark"), settingsFileName()),
+        after.section(u',', -2, -2));
+    QCOMPARE(
+        ReadSetting(QStringLiteral("Export"), QStringLiteral("NullAsEmpty"), settingsFileName()),
+        after.section(u',', -1));
+
+    // Every export after follows them without asking; TAB keeps the tab.
+    const QString dir = folder(QStringLiteral("options"));
+    exportTo(Format::Csv, dir + QStringLiteral("/out.csv"));
+    QCOMPARE(readBytes(dir + QStringLiteral("/out.csv")), csv);
+    exportTo(Format::Tab, dir + QStringLiteral("/out.tab"));
+    QCOMPARE(readBytes(dir + QStringLiteral("/out.tab")), tab);
+
+    // The next start reads them.
+    testing::closeWorkbench(m_main);
+    const QString error =
+        testing::openWorkbench(m_main, QStringLiteral("DRIVER=SQLite3;Database=%1")
+                                           .arg(m_dir.filePath(QStringLiteral("export.db"))));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(settings().Export, options(after));
+}
+
+// The byte order mark lets a spreadsheet program take the text as UTF-8: LibreOffice, left to
+// find the character set itself, shows the non-ASCII header and values intact, with no stray
+// mark in the first header.
+void tst_ExportCommands::byteOrderMarkByLibreOffice()
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed");
+    settings().Export.ByteOrderMark = true;
+    load("SELECT 'ñandú 漢字 😀' AS \"Dirección\", 'plain' AS b, 'Ærø' AS \"名前\"");
+    const QString dir = folder(QStringLiteral("bom"));
+    const QString path = dir + QStringLiteral("/bom.csv");
+    exportTo(Format::Csv, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(3), QByteArray("\xEF\xBB\xBF"));
+
+    QProcess p;
+    p.start(soffice,
+            {QStringLiteral("-env:UserInstallation=file://") + dir + QStringLiteral("/lo-profile"),
+             QStringLiteral("--headless"),
+             // Semicolons, double quotes, the character set left to LibreOffice.
+             QStringLiteral("--infilter=Text - txt - csv (StarCalc):59,34,0,1"),
+             QStringLiteral("--convert-to"),
+             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,"
+                            "false,true,false,false"),
+             QStringLiteral("--outdir"), dir + QStringLiteral("/lo"), path});
+    QVERIFY(p.waitForFinished(300000));
+    QCOMPARE(p.exitCode(), 0);
+    const QJsonArray rows = parseQuotedCsv(readAll(dir + QStringLiteral("/lo/bom.csv")));
+    QCOMPARE(rows, (QJsonArray{QJsonArray{QStringLiteral("Dirección"), QStringLiteral("b"),
+                                          QStringLiteral("名前")},
+                               QJsonArray{QStringLiteral("ñandú 漢字 😀"), QStringLiteral("plain"),
+                                          QStringLiteral("Ærø")}}));
 }
 
 QTEST_MAIN(tst_ExportCommands)
