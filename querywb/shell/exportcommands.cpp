@@ -242,11 +242,13 @@ bool exportText(FrmMain *main, FrmQuery *sheet, const QString &path,
     return true;
 }
 
+} // namespace
+
 // The identifier quote of the sheet's data source. Access files go through the mirror, which
 // takes square brackets as Access itself does.
-QString identifierQuote(const FrmQuery *sheet)
+QString FrmQuery::identifierQuote() const
 {
-    const int n = dataSources().FindDataSource(sheet->chosenDataSource());
+    const int n = dataSources().FindDataSource(chosenDataSource());
     if (n <= 0)
         return QString();
     if (dataSources().entry(n).Kind == DataSourceEntry::AccessFile)
@@ -255,13 +257,11 @@ QString identifierQuote(const FrmQuery *sheet)
     return connection ? connection->identifierQuote() : QString();
 }
 
-// Asks the table the INSERT statements go to, quoted for the sheet's data source; says why
-// when the answer names none. @return an empty text when there is no table to write for.
-QString askInsertTable(QWidget *owner, const FrmQuery *sheet)
+QString FrmQuery::askInsertTable(const QString &caption)
 {
+    QWidget *owner = m_main;
     const QString typed =
-        kvn::Prompt::input(owner, QStringLiteral("Table name for the INSERT statements:"),
-                           QStringLiteral("Export To .SQL"))
+        kvn::Prompt::input(owner, QStringLiteral("Table name for the INSERT statements:"), caption)
             .trimmed();
     if (typed.isEmpty()) {
         // The prompt gives an empty text for Cancel too; only its record tells the two apart.
@@ -271,14 +271,12 @@ QString askInsertTable(QWidget *owner, const FrmQuery *sheet)
                                  kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
         return QString();
     }
-    const QString table = SqlInsertFormat::quoteTableName(typed, identifierQuote(sheet));
+    const QString table = SqlInsertFormat::quoteTableName(typed, identifierQuote());
     if (table.isEmpty())
         kvn::Prompt::message(owner, QStringLiteral("\"%1\" is not a valid table name.").arg(typed),
                              kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
     return table;
 }
-
-} // namespace
 
 void FrmQuery::exportGrid(ExportFormat format)
 {
@@ -286,7 +284,7 @@ void FrmQuery::exportGrid(ExportFormat format)
         return;
     QString insertTable;
     if (format == ExportFormat::Sql) {
-        insertTable = askInsertTable(m_main, this);
+        insertTable = askInsertTable(QStringLiteral("Export To .SQL"));
         if (insertTable.isEmpty())
             return;
     }
@@ -349,10 +347,9 @@ void FrmQuery::exportGrid(ExportFormat format)
             started = exportText(m_main, this, path, std::make_unique<JsonFormat>(), false,
                                  QStringLiteral("JSONExport"), kvn::MsgIcon::Critical);
         else
-            started =
-                exportText(m_main, this, path,
-                           std::make_unique<SqlInsertFormat>(insertTable, identifierQuote(this)),
-                           false, QStringLiteral("SQLExport"), kvn::MsgIcon::Critical);
+            started = exportText(m_main, this, path,
+                                 std::make_unique<SqlInsertFormat>(insertTable, identifierQuote()),
+                                 false, QStringLiteral("SQLExport"), kvn::MsgIcon::Critical);
         if (!started)
             disconnect(sayOk);
         break;

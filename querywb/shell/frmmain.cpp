@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "cellcopy.h"
 #include "datasourcetable.h"
 #include "frmconexiones.h"
 #include "frmquery.h"
@@ -301,6 +302,20 @@ void FrmMain::createMenus()
     onTrigger(item(m_queryMenu, "&Delete Row", none, QString()), &FrmMain::DeleteRows);
     onTrigger(item(m_queryMenu, "&Print", none, QString()), &FrmMain::PrintGrid);
     onTrigger(item(m_queryMenu, "Copy Header", none, QString()), &FrmMain::CopyHeader);
+    // The selected cells in the layouts other programs read.
+    QMenu *copyAs = m_queryMenu->addMenu(QStringLiteral("Copy &As"));
+    copyAs->setObjectName(QStringLiteral("mnuCopyAs"));
+    const std::pair<const char *, CopyFormat> copyFormats[] = {
+        {"&Tab-Separated", CopyFormat::Tsv},
+        {"Tab-Separated with &Headers", CopyFormat::TsvWithHeaders},
+        {"&CSV", CopyFormat::Csv},
+        {"&Markdown Table", CopyFormat::Markdown},
+        {"&INSERT Statements ...", CopyFormat::Insert},
+    };
+    for (const auto &[caption, format] : copyFormats) {
+        connect(item(copyAs, caption, none, QString()), &QAction::triggered, this,
+                [this, format = format] { CopyCells(int(format)); });
+    }
     m_queryMenu->setEnabled(false);
     m_queryMenu->menuAction()->setEnabled(false);
 
@@ -389,6 +404,11 @@ void FrmMain::CopyRows()
 void FrmMain::DeleteRows()
 {
     onActiveSheet(this, [](FrmQuery *sheet) { sheet->deleteRows(); });
+}
+
+void FrmMain::CopyCells(int format)
+{
+    onActiveSheet(this, [format](FrmQuery *sheet) { sheet->copyCells(format); });
 }
 
 void FrmMain::CopyHeader()

@@ -108,6 +108,8 @@ public:
     void DeleteRows();
     /** Copies the column headers, joined by " , ". */
     void CopyHeader();
+    /** Copies the selected cells of the grid in front as a CopyFormat. */
+    void CopyCells(int format);
     void SortColumns(bool ascending);
 
     // SQL text commands, on the editor.
@@ -202,6 +204,8 @@ private:
     // The run's signals, for the running sheet.
     void runColumnsReady();
     void runRowsReady(qint64 rows);
+    /** Sizes the loading grid's columns to its first rows, once per result. */
+    void fitLoadingColumns();
     /** The result page in front, with the field lists of @p run's result. */
     void showResultFields(FrmQuery *sheet, const QueryRun *run);
     /** Rows begin to load into @p grid. */
@@ -267,6 +271,7 @@ private:
     int m_runSource = 0; // the data source's entry
     bool m_cancelling = false;
     QPointer<Grid> m_loadingGrid; // the grid rows load into, painted a few times a second
+    bool m_fitPending = false;    // its columns are sized once its first rows are in
     QElapsedTimer m_sinceRepaint;
 };
 

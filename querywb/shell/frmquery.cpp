@@ -107,14 +107,17 @@ QIcon imageIcon(const QWidget *widget, int image)
     return widget->style()->standardIcon(pixmap);
 }
 
-QTreeWidgetItem *addItem(QTreeWidget *list, const QString &key, const QString &text, int image)
+// @p icon is imageIcon(list, image), made once by the caller: the style reads its image files
+// again on each call, which took a list of 10,000 tables seconds to fill.
+QTreeWidgetItem *addItem(QTreeWidget *list, const QString &key, const QString &text, int image,
+                         const QIcon &icon)
 {
     auto *item = new QTreeWidgetItem(list);
     item->setText(0, text);
     if (!key.isEmpty())
         item->setData(0, kvn::ItemKeyRole, key);
     item->setData(0, kvn::ItemImageRole, image);
-    item->setIcon(0, imageIcon(list, image));
+    item->setIcon(0, icon);
     return item;
 }
 
@@ -412,9 +415,78 @@ void FrmQuery::createControls()
     complete->setContext(Qt::WidgetWithChildrenShortcut);
     connect(complete, &QShortcut::activated, this, &FrmQuery::complete);
 
+    // The filter bar over a result grid: rows without the text are hidden as one types.
+    m_fraFiltro = new QFrame(this);
+    m_fraFiltro->setObjectName(QStringLiteral("fraFiltro"));
+    m_filter = new QLineEdit(m_fraFiltro);
+    m_filter->setObjectName(QStringLiteral("txtFiltro"));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->setPlaceholderText(QStringLiteral("Text in any column"));
+    m_filter->setToolTip(
+        QStringLiteral("Shows only the rows with a cell holding this text; nothing is reloaded"));
+    auto *lblFiltro = new QLabel(QStringLiteral("Fil&ter:"), m_fraFiltro);
+    lblFiltro->setObjectName(QStringLiteral("lblFiltro"));
+    lblFiltro->setBuddy(m_filter);
+    auto *filterBox = new QHBoxLayout(m_fraFiltro);
+    filterBox->setContentsMargins(0, 2, 0, 2);
+    filterBox->addWidget(lblFiltro);
+    filterBox->addWidget(m_filter, 1);
+    m_filterTimer = new QTimer(this);
+    m_filterTimer->setSingleShot(true);
+    m_filterTimer->setInterval(200);
+    connect(m_filter, &QLineEdit::textChanged, m_filterTimer, qOverload<>(&QTimer::start));
+    connect(m_filterTimer, &QTimer::timeout, this, [this] { applyRowFilter(); });
+    connect(m_filter, &QLineEdit::returnPressed, this, [this] { applyRowFilter(); });
+
     createLayout();
     showPage(PageQuery);
     showInfoList(InfoQuickView);
+}
+
+void FrmQuery::applyRowFilter()
+{
+    m_filterTimer->stop();
+    auto *grid = qobject_cast<Grid *>(m_pageStack->currentWidget());
+    if (!grid || grid->rowFilter() == m_filter->text())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int shown = grid->setRowFilter(m_filter->text());
+    QApplication::restoreOverrideCursor();
+    m_filter->setToolTip(
+        m_filter->text().isEmpty()
+            ? QStringLiteral("Shows only the rows with a cell holding this text; "
+                             "nothing is reloaded")
+            : QStringLiteral("%1 of %2 rows shown").arg(shown).arg(grid->DataRowCnt()));
+}
+
+void FrmQuery::clearRowFilter(Grid *grid)
+{
+    if (!grid->rowFilter().isEmpty())
+        grid->setRowFilter(QString());
+    if (m_pageStack->currentWidget() == grid) {
+        m_filterTimer->stop();
+        const QSignalBlocker quiet(m_filter);
+        m_filter->clear();
+    }
+}
+
+void FrmQuery::findInGrid(bool again, bool forward)
+{
+    Grid *grid = activeGrid();
+    if (grid->DataRowCnt() <= 0)
+        return;
+    if (!again || m_gridFind.isEmpty()) {
+        const QString text = kvn::Prompt::input(m_main, QStringLiteral("Find in the result:"),
+                                                QStringLiteral("Find"), m_gridFind);
+        if (text.isEmpty())
+            return;
+        m_gridFind = text;
+    }
+    if (!grid->findText(m_gridFind, forward))
+        kvn::Prompt::message(m_main, QStringLiteral("\"%1\" was not found.").arg(m_gridFind),
+                             kvn::MsgButtons::OK, kvn::MsgIcon::Information,
+                             QStringLiteral("Find"));
+    grid->setFocus();
 }
 
 void FrmQuery::createLayout()
@@ -454,6 +526,7 @@ void FrmQuery::createLayout()
     rightBox->setContentsMargins(0, 0, 0, 0);
     rightBox->setSpacing(0);
     rightBox->addWidget(m_tabQuery);
+    rightBox->addWidget(m_fraFiltro);
     m_historySplitter = new QSplitter(Qt::Vertical);
     m_historySplitter->setObjectName(QStringLiteral("HistorySplitter"));
     m_historySplitter->setChildrenCollapsible(false);
@@ -577,6 +650,7 @@ void FrmQuery::fillList(QTreeWidget *list, bool tables, bool withKeys, const QSt
                            : tables   ? QStringLiteral("t")
                                       : QStringLiteral("v");
     const int image = tables || procedures ? ImageTable : ImageView;
+    const QIcon icon = imageIcon(list, image);
     const NamePattern matcher(pattern);
     const bool all = NamePattern::listsEverything(pattern);
     int position = 0;
@@ -585,7 +659,7 @@ void FrmQuery::fillList(QTreeWidget *list, bool tables, bool withKeys, const QSt
             continue;
         ++position;
         const QString key = withKeys ? letter + QString::number(position) : QString();
-        QTreeWidgetItem *item = addItem(list, key, name.Name, image);
+        QTreeWidgetItem *item = addItem(list, key, name.Name, image, icon);
         item->setText(1, name.Description);
         if (!procedures) // opens to its details, read when it is first opened
             item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -768,8 +842,9 @@ void FrmQuery::gridClicked(int col, int row)
     m_quickView->setSortingEnabled(false);
     const int cols = m_grid->MaxCols();
     QList<QTreeWidgetItem *> items;
+    const QIcon icon = imageIcon(m_quickView, ImageQuickView);
     for (int c = 1; c <= cols; ++c)
-        items.append(addItem(m_quickView, QString(), m_grid->GetText(c, 0), ImageQuickView));
+        items.append(addItem(m_quickView, QString(), m_grid->GetText(c, 0), ImageQuickView, icon));
     for (int c = 1; c <= cols; ++c)
         setQuickValue(items.at(c - 1), m_grid->GetText(c, row));
     Q_UNUSED(col)
@@ -809,8 +884,14 @@ void FrmQuery::reloadHistory()
     // A read error leaves what could be read; the list is only a convenience.
     const QList<HistoryItem> entries = LoadHistoryList();
     m_history->clear();
-    for (const HistoryItem &entry : entries)
-        addItem(m_history, entry.Key, entry.Number, entry.Image)->setText(1, entry.Statement);
+    QHash<int, QIcon> icons;
+    for (const HistoryItem &entry : entries) {
+        auto icon = icons.constFind(entry.Image);
+        if (icon == icons.cend())
+            icon = icons.insert(entry.Image, imageIcon(m_history, entry.Image));
+        addItem(m_history, entry.Key, entry.Number, entry.Image, *icon)
+            ->setText(1, entry.Statement);
+    }
 }
 
 void FrmQuery::selectTab(int page)
@@ -828,6 +909,14 @@ void FrmQuery::showPage(int page)
     m_pageStack->setCurrentIndex(page - 1);
     if (page == PageQuery)
         m_editor->setFocus();
+    // The filter bar shows over result grids, with the filter of the grid in front.
+    auto *grid = qobject_cast<Grid *>(m_pageStack->currentWidget());
+    m_filterTimer->stop();
+    m_fraFiltro->setVisible(grid != nullptr);
+    if (grid) {
+        const QSignalBlocker quiet(m_filter);
+        m_filter->setText(grid->rowFilter());
+    }
 }
 
 void FrmQuery::showInfoList(int list)

@@ -14,6 +14,7 @@ class QSplitter;
 class QStackedLayout;
 class QStatusBar;
 class QTabBar;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -107,6 +108,16 @@ public:
     void deleteRows();
     /** Copies the column headers, joined by " , ". */
     void copyHeader();
+    /** Copies the selected cells (every cell when none is selected) of the rows the filter
+     *  shows, as @p format (a CopyFormat); the clipboard changes only when the text is whole. */
+    void copyCells(int format);
+    /** Ctrl+F and F3 on a result grid: asks the text (Ctrl+F, or F3 before any) and selects
+     *  the next cell holding it; @p again repeats the last search. */
+    void findInGrid(bool again, bool forward = true);
+    /** The filter bar over the result grids (fraFiltro) and its text box. */
+    QLineEdit *rowFilterBox() const { return m_filter; }
+    /** Shows every row of @p grid again, and empties the filter bar if it is in front. */
+    void clearRowFilter(Grid *grid);
     void sortColumns(bool ascending);
     // SQL text (sqltextcommands.cpp).
     void openSqlFile();
@@ -119,6 +130,12 @@ public:
     /** One command of the Export menu: checks, asks for the file name, writes, reports. */
     void exportGrid(ExportFormat format);
     bool checkExportable();
+    /** The identifier quote of the chosen data source (blank when it has none). */
+    QString identifierQuote() const;
+    /** Asks the table INSERT statements go to, in a box titled @p caption, and quotes it for
+     *  the data source; says why when the answer names none. @return empty when there is no
+     *  table to write for (Cancel included). */
+    QString askInsertTable(const QString &caption);
     /** Start writing the grid as separated text; see FrmMain::CSVExport(). */
     bool csvExport(const QString &path, bool byteOrderMark);
     bool tabExport(const QString &path, bool byteOrderMark);
@@ -196,6 +213,8 @@ private:
     void gridDoubleClicked(int col, int row);
     void quickViewDoubleClicked();
     void highlightCurrentLine();
+    /** Narrows the grid in front to the rows holding the filter bar's text. */
+    void applyRowFilter();
     void collapseFrame(QWidget *frame);
     void createLayout();
     /** Keeps the sheet's frame at least as large as the sheet's controls need. */
@@ -246,6 +265,10 @@ private:
     QLabel *m_panels[3] = {};
     QLabel *m_elapsed = nullptr;
     QProgressBar *m_progress = nullptr;
+    QFrame *m_fraFiltro = nullptr;
+    QLineEdit *m_filter = nullptr;
+    QTimer *m_filterTimer = nullptr;
+    QString m_gridFind; // the last text looked for in a result grid
 };
 
 } // namespace tavolo

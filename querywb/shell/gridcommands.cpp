@@ -2,9 +2,11 @@
 // None of them touches the database: deleting a row removes it from the grid only.
 #include "frmmain.h"
 
+#include "cellcopy.h"
 #include "frmquery.h"
 #include "grid.h"
 #include "gridmodel.h"
+#include "tavolosettings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,7 +41,61 @@ void appendRow(const GridModel *model, int row, int cols, QString *out)
     out->append(QLatin1Char('\n'));
 }
 
+// The rows and columns the selection touches, in order, without the rows the filter hides;
+// every row and column when nothing is selected.
+void selectedCells(const Grid *grid, std::vector<int> *rows, std::vector<int> *cols)
+{
+    const int rowCount = grid->DataRowCnt();
+    const int colCount = grid->MaxCols();
+    std::vector<bool> rowTaken;
+    std::vector<bool> colTaken(size_t(colCount) + 1, false);
+    bool any = false;
+    if (const QItemSelectionModel *selection = grid->selectionModel()) {
+        for (const QItemSelectionRange &range : selection->selection()) {
+            if (rowTaken.empty())
+                rowTaken.assign(size_t(rowCount) + 1, false);
+            const int last = std::min(range.bottom() + 1, rowCount);
+            for (int r = range.top() + 1; r <= last; ++r)
+                rowTaken[size_t(r)] = true;
+            for (int c = range.left() + 1; c <= std::min(range.right() + 1, colCount); ++c)
+                colTaken[size_t(c)] = true;
+            any = any || last >= range.top() + 1;
+        }
+    }
+    for (int r = 1; r <= rowCount; ++r) {
+        if ((!any || rowTaken[size_t(r)]) && !grid->isRowHidden(r - 1))
+            rows->push_back(r);
+    }
+    for (int c = 1; c <= colCount; ++c) {
+        if (!any || colTaken[size_t(c)])
+            cols->push_back(c);
+    }
+}
+
 } // namespace
+
+void FrmQuery::copyCells(int format)
+{
+    Grid *grid = activeGrid();
+    if (grid->MaxCols() <= 0 || grid->DataRowCnt() <= 0)
+        return;
+    CopyOptions options;
+    options.nullsEmpty = settings().Export.NullAsEmpty;
+    if (CopyFormat(format) == CopyFormat::Insert) {
+        options.insertTable = askInsertTable(QStringLiteral("Copy as INSERT Statements"));
+        if (options.insertTable.isEmpty())
+            return;
+        options.identifierQuote = identifierQuote();
+    }
+    m_main->SetBusy(true);
+    std::vector<int> rows;
+    std::vector<int> cols;
+    selectedCells(grid, &rows, &cols);
+    // The text is made whole first and handed over once: a paste never sees part of it.
+    const QString text = copyCellsText(*grid->gridModel(), rows, cols, CopyFormat(format), options);
+    QApplication::clipboard()->setText(text);
+    m_main->SetBusy(false);
+}
 
 void FrmQuery::selectAllRows()
 {

@@ -454,12 +454,27 @@ void FrmMain::startLoading(Grid *grid)
     // The grid is painted a few times a second while the rows come: its visible rows stop
     // changing after the first screenful, and a repaint per slice would cost more than the
     // loading.
-    if (m_loadingGrid && m_loadingGrid != grid) // the result before, of the same run
+    if (m_loadingGrid && m_loadingGrid != grid) { // the result before, of the same run
+        fitLoadingColumns();
         m_loadingGrid->setReDraw(true);
+    }
     m_loadingGrid = grid;
-    if (grid)
+    m_fitPending = grid != nullptr;
+    if (grid) {
+        if (m_runSheet)
+            m_runSheet->clearRowFilter(grid); // the filter was for the rows before
         grid->setReDraw(false);
+    }
     m_sinceRepaint.start();
+}
+
+void FrmMain::fitLoadingColumns()
+{
+    // Once per result, on its first rows: later rows do not move the columns under the user.
+    if (!m_fitPending || !m_loadingGrid || m_loadingGrid->DataRowCnt() <= 0)
+        return;
+    m_fitPending = false;
+    m_loadingGrid->fitColumnsToContents();
 }
 
 void FrmMain::runRowsReady(qint64 rows)
@@ -467,6 +482,7 @@ void FrmMain::runRowsReady(qint64 rows)
     if (!m_runSheet)
         return;
     FrmStop::instance(this)->setRowCount(rows);
+    fitLoadingColumns();
     if (m_loadingGrid && m_sinceRepaint.elapsed() >= 250) {
         m_loadingGrid->setReDraw(true);
         m_loadingGrid->repaint();
@@ -574,6 +590,7 @@ bool FrmMain::endRun(FrmQuery *sheet, bool done, bool started)
     m_runAsked = false;
     m_runIsScript = false;
     m_runSource = 0;
+    fitLoadingColumns();
     if (m_loadingGrid)
         m_loadingGrid->setReDraw(true);
     m_loadingGrid = nullptr;

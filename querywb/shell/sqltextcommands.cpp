@@ -146,6 +146,13 @@ void FrmQuery::editorCommand(int command)
     // The keys of these commands reach the menu from either editor of the sheet; they act where
     // they were typed, not on the SQL text hidden behind the history page.
     kvn::CodeEditor *editor = m_historyView->hasFocus() ? m_historyView : m_editor;
+    // On a result grid the search keys look for text in its cells.
+    if (activeGrid()->hasFocus() &&
+        (command == FrmMain::EditorFind || command == FrmMain::EditorFindNext ||
+         command == FrmMain::EditorFindPrevious)) {
+        findInGrid(command != FrmMain::EditorFind, command != FrmMain::EditorFindPrevious);
+        return;
+    }
     switch (command) {
     case FrmMain::EditorCut:
         if (editor->CanCut())

@@ -1,5 +1,7 @@
 // The row formats of the text export, each file read back by a reader that is not ours: JSON by
-// Python's json module, SQL statements by the sqlite3 shell; separated text byte for byte.
+// Python's json module, SQL statements by the sqlite3 shell; separated text byte for byte. Also
+// the texts the selected cells are copied as.
+#include "cellcopy.h"
 #include "gridmodel.h"
 #include "jsonformat.h"
 #include "separatedformat.h"
@@ -131,6 +133,9 @@ private Q_SLOTS:
     void quoteTableName();
     void separated_data();
     void separated();
+    void copiedCells_data();
+    void copiedCells();
+    void copiedInsertsBySqlite();
 
 private:
     QJsonArray readJson(const QString &path);
@@ -424,6 +429,84 @@ void tst_RowFormats::separated()
     const QString path = m_dir.filePath(QStringLiteral("separated.txt"));
     QVERIFY(write(model, path, std::make_unique<SeparatedFormat>(separator.front(), nullsEmpty)));
     QCOMPARE(readAll(path), bytes);
+}
+
+void tst_RowFormats::copiedCells_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("nullsEmpty");
+    QTest::addColumn<QString>("text");
+    // Rows 2 and 3, columns 3 then 1 (as selected, not as stored): a NULL, a numeric column,
+    // and values that hold each format's separator, quotes, a pipe and a line break.
+    QTest::newRow("TSV") << int(CopyFormat::Tsv) << false
+                         << QStringLiteral("NULL\t\"tab\tin\"\n\"2\n\"\"x\"\"\"\tp|q\n");
+    QTest::newRow("TSV with headers, NULL empty")
+        << int(CopyFormat::TsvWithHeaders) << true
+        << QStringLiteral("n\ta b\n\t\"tab\tin\"\n\"2\n\"\"x\"\"\"\tp|q\n");
+    QTest::newRow("CSV") << int(CopyFormat::Csv) << false
+                         << QStringLiteral("n,a b\nNULL,tab\tin\n\"2\n\"\"x\"\"\",p|q\n");
+    QTest::newRow("Markdown") << int(CopyFormat::Markdown) << false
+                              << QStringLiteral("| n | a b |\n| ---: | --- |\n| NULL | tab\tin |\n"
+                                                "| 2<br>\"x\" | p\\|q |\n");
+}
+
+void tst_RowFormats::copiedCells()
+{
+    QFETCH(int, format);
+    QFETCH(bool, nullsEmpty);
+    QFETCH(QString, text);
+    GridModel model;
+    fill(&model, {QStringLiteral("a b"), QStringLiteral("c"), QStringLiteral("n")}, {3},
+         {{{"skipped"}, {"-"}, {"1"}}, {{"tab\tin"}, {"-"}, Null}, {{"p|q"}, {"-"}, {"2\n\"x\""}}});
+    CopyOptions options;
+    options.nullsEmpty = nullsEmpty;
+    QCOMPARE(copyCellsText(model, {2, 3}, {3, 1}, CopyFormat(format), options), text);
+}
+
+void tst_RowFormats::copiedInsertsBySqlite()
+{
+    const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite.isEmpty())
+        QSKIP("sqlite3 is not installed");
+    GridModel model;
+    fillSample(&model);
+    CopyOptions options;
+    options.identifierQuote = QStringLiteral("\"");
+    options.insertTable =
+        SqlInsertFormat::quoteTableName(QStringLiteral("co\"py"), QStringLiteral("\""));
+    // Rows 4, 2 and 3 of columns id, name, amount and note: quotes, NULLs, text that would end
+    // the statement, numbers.
+    const QString statements =
+        copyCellsText(model, {4, 2, 3}, {1, 2, 3, 4}, CopyFormat::Insert, options);
+    QCOMPARE(statements.count(QStringLiteral("INSERT INTO \"co\"\"py\" (\"id\", \"name\", "
+                                             "\"amount\", \"note\") VALUES (")),
+             3);
+    const QString db = m_dir.filePath(QStringLiteral("copy.db"));
+    QFile::remove(db);
+    QVERIFY(run(sqlite, {db, QStringLiteral("CREATE TABLE t (x); CREATE TABLE \"co\"\"py\" (id "
+                                            "INTEGER, name TEXT, amount NUMERIC, note TEXT);")}));
+    QVERIFY(run(sqlite, {QStringLiteral("-bail"), db, statements}));
+    const std::optional<QByteArray> out =
+        run(sqlite, {QStringLiteral("-json"), db,
+                     QStringLiteral("SELECT id, name, amount, note FROM \"co\"\"py\" ORDER BY "
+                                    "rowid")});
+    QVERIFY(out);
+    const QJsonValue null;
+    const QJsonArray expected = {
+        QJsonArray{4, QStringLiteral("cr\r\nlf\ttab\x01"), null,
+                   QStringLiteral("'); DROP TABLE t; --")},
+        QJsonArray{2, QStringLiteral("back\\slash \"dq\""), -0.5, null},
+        QJsonArray{3, QStringLiteral("ñandú 漢字 😀"), 1e20, QStringLiteral("NULL")},
+    };
+    QJsonArray actual;
+    for (const QJsonValue &object : QJsonDocument::fromJson(*out).array()) {
+        const QJsonObject o = object.toObject();
+        actual.append(QJsonArray{o[QLatin1String("id")], o[QLatin1String("name")],
+                                 o[QLatin1String("amount")], o[QLatin1String("note")]});
+    }
+    QCOMPARE(actual, expected);
+    QCOMPARE(run(sqlite, {db, QStringLiteral("SELECT count(*) FROM t")}).value_or("failed"),
+             QByteArray("0\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_RowFormats)

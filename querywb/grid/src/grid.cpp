@@ -5,7 +5,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace tavolo {
 
@@ -303,6 +306,70 @@ void Grid::mousePressEvent(QMouseEvent *event)
                       (m & Qt::AltModifier ? 4 : 0);
     Q_EMIT MouseDown(button, shift, int(event->position().x()), int(event->position().y()));
     QTableView::mousePressEvent(event);
+}
+
+void Grid::fitColumnsToContents(int sampleRows, int maxWidth)
+{
+    const QFontMetrics cells(font());
+    const QFontMetrics headers(horizontalHeader()->font());
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+    const int rows = std::min(sampleRows, m_model->DataRowCnt());
+    for (int col = 1; col <= m_model->maxCols(); ++col) {
+        int width = headers.horizontalAdvance(m_model->headerText(col)) + padding + 8;
+        for (int row = 1; row <= rows; ++row)
+            width = std::max(width, cells.horizontalAdvance(m_model->text(col, row)) + padding);
+        setColumnWidth(col - 1, std::clamp(width, 40, std::max(40, maxWidth)));
+    }
+}
+
+bool Grid::findText(const QString &text, bool forward)
+{
+    const int rows = m_model->DataRowCnt();
+    const int cols = m_model->maxCols();
+    if (text.isEmpty() || rows <= 0 || cols <= 0)
+        return false;
+    // Cells are numbered row by row from 0; the search starts next to the current one.
+    const qint64 count = qint64(rows) * cols;
+    const QModelIndex current = currentIndex();
+    qint64 at = current.isValid() ? qint64(current.row()) * cols + current.column()
+                                  : (forward ? -1 : count);
+    for (qint64 step = 0; step < count; ++step) {
+        at = ((forward ? at + 1 : at - 1) % count + count) % count;
+        const int row = int(at / cols);
+        if (isRowHidden(row)) {
+            // the whole row is passed over at once
+            at = forward ? qint64(row) * cols + cols - 1 : qint64(row) * cols;
+            step += cols - 1;
+            continue;
+        }
+        const int col = int(at % cols);
+        if (m_model->text(col + 1, row + 1).contains(text, Qt::CaseInsensitive)) {
+            const QModelIndex found = model()->index(row, col);
+            setCurrentIndex(found);
+            scrollTo(found);
+            return true;
+        }
+    }
+    return false;
+}
+
+int Grid::setRowFilter(const QString &text)
+{
+    m_filter = text;
+    const int rows = m_model->DataRowCnt();
+    const int cols = m_model->maxCols();
+    int shown = 0;
+    setUpdatesEnabled(false);
+    for (int row = 1; row <= rows; ++row) {
+        bool match = text.isEmpty();
+        for (int col = 1; !match && col <= cols; ++col)
+            match = m_model->text(col, row).contains(text, Qt::CaseInsensitive);
+        if (isRowHidden(row - 1) == match)
+            setRowHidden(row - 1, !match);
+        shown += match ? 1 : 0;
+    }
+    setUpdatesEnabled(true);
+    return shown;
 }
 
 } // namespace tavolo

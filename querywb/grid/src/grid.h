@@ -146,6 +146,18 @@ public:
     /** Why the last export failed. */
     QString exportError() const { return m_exportError; }
 
+    /** Sets each column's width to its header and the texts of its first @p sampleRows rows,
+     *  at most @p maxWidth pixels (at least the width a header needs to be told apart). */
+    void fitColumnsToContents(int sampleRows = 200, int maxWidth = 360);
+    /** Finds @p text (letter case aside) in the cells after the current one (before it when
+     *  not @p forward), row by row, round past the end; selects the cell it is in.
+     *  @return false when no cell holds it. Rows the filter hides are passed over. */
+    bool findText(const QString &text, bool forward = true);
+    /** Shows only the rows with a cell holding @p text (letter case aside); an empty text
+     *  shows every row. Nothing is reloaded. @return the rows shown. */
+    int setRowFilter(const QString &text);
+    QString rowFilter() const { return m_filter; }
+
 Q_SIGNALS:
     /** A mouse button went down on a cell: button 1 left, 2 right, 4 middle. */
     void MouseDown(int button, int shift, int x, int y);
@@ -192,6 +204,7 @@ private:
     const QPrinter *m_printer = nullptr;
     QString m_printError;
     QString m_exportError;
+    QString m_filter;
 };
 
 } // namespace tavolo

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,6 +38,8 @@ private Q_SLOTS:
     void cleanup();
     void selectAllAndCancel();
     void copyRowsAndHeader();
+    void copyCellsAs();
+    void findFilterAndFit();
     void deleteRows_data();
     void deleteRows();
     void sortColumns();
@@ -143,6 +147,102 @@ void tst_SheetCommands::copyRowsAndHeader()
     QCOMPARE(clipboard->text(), QStringLiteral("id\tname\tnote\n2\tn998\tNULL\n3\tn997\tx\n"));
     m_main->CopyHeader();
     QCOMPARE(clipboard->text(), QStringLiteral("id , name , note"));
+}
+
+void tst_SheetCommands::copyCellsAs()
+{
+    load(5);
+    QClipboard *clipboard = QApplication::clipboard();
+    const auto copyAs = [this](const QString &caption) {
+        auto *menu = m_main->findChild<QMenu *>(QStringLiteral("mnuCopyAs"));
+        QVERIFY(menu);
+        for (QAction *action : menu->actions()) {
+            if (action->text() == caption) {
+                action->trigger();
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no item ") + caption));
+    };
+    // Rows 2 to 4 of the columns name and note; the filter hides row 3 (n997).
+    const QAbstractItemModel *model = grid()->model();
+    grid()->selectionModel()->select(QItemSelection(model->index(1, 1), model->index(3, 2)),
+                                     QItemSelectionModel::ClearAndSelect);
+    grid()->setRowFilter(QStringLiteral("NULL"));
+    copyAs(QStringLiteral("Tab-Separated with &Headers"));
+    QCOMPARE(clipboard->text(), QStringLiteral("name\tnote\nn998\tNULL\nn996\tNULL\n"));
+    copyAs(QStringLiteral("&Markdown Table"));
+    QCOMPARE(clipboard->text(), QStringLiteral("| name | note |\n| --- | --- |\n"
+                                               "| n998 | NULL |\n| n996 | NULL |\n"));
+    grid()->setRowFilter(QString());
+    copyAs(QStringLiteral("&CSV"));
+    QCOMPARE(clipboard->text(), QStringLiteral("name,note\nn998,NULL\nn997,x\nn996,NULL\n"));
+
+    // INSERT statements go to the table asked for; Cancel leaves the clipboard as it was.
+    m_prompts->queueAnswer(QStringLiteral("main.copied"));
+    copyAs(QStringLiteral("&INSERT Statements ..."));
+    QCOMPARE(kvn::Prompt::history().constLast().caption,
+             QStringLiteral("Copy as INSERT Statements"));
+    QCOMPARE(clipboard->text(),
+             QStringLiteral("INSERT INTO \"main\".\"copied\" (\"name\", \"note\") VALUES ('n998', "
+                            "NULL);\nINSERT INTO \"main\".\"copied\" (\"name\", \"note\") VALUES "
+                            "('n997', 'x');\nINSERT INTO \"main\".\"copied\" (\"name\", \"note\") "
+                            "VALUES ('n996', NULL);\n"));
+    m_prompts->queueAnswer(QStringLiteral("Cancel"));
+    copyAs(QStringLiteral("&INSERT Statements ..."));
+    QCOMPARE(clipboard->text().count(QStringLiteral("INSERT")), 3);
+}
+
+void tst_SheetCommands::findFilterAndFit()
+{
+    // One column of text far wider than its header, one wider than any column may be.
+    sheet()->setSqlText(QStringLiteral("SELECT id, name || ' and a longer text' AS n, "
+                                       "printf('%.400c', 'w') AS wide FROM t"));
+    QVERIFY(testing::runQuery(m_main.get()));
+    const QFontMetrics metrics(grid()->font());
+    QVERIFY(grid()->columnWidth(1) >
+            metrics.horizontalAdvance(QStringLiteral("n999 and a longer text")));
+    QCOMPARE(grid()->columnWidth(2), 360);
+
+    // Ctrl+F on the grid looks in its cells, from the current one on; F3 goes on.
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get())); // focus lives in the active window
+    grid()->setFocus();
+    grid()->setCurrentIndex(grid()->model()->index(0, 0));
+    QTRY_VERIFY(grid()->hasFocus());
+    m_prompts->queueAnswer(QStringLiteral("N99"));
+    m_main->EditorCommand(FrmMain::EditorFind);
+    QCOMPARE(grid()->currentIndex(), grid()->model()->index(0, 1));
+    m_main->EditorCommand(FrmMain::EditorFindNext);
+    QCOMPARE(grid()->currentIndex(), grid()->model()->index(1, 1));
+    m_main->EditorCommand(FrmMain::EditorFindPrevious);
+    QCOMPARE(grid()->currentIndex(), grid()->model()->index(0, 1));
+
+    // The filter bar narrows the rows as one types, without reloading; the search passes over
+    // the hidden rows.
+    QLineEdit *filter = sheet()->rowFilterBox();
+    QVERIFY(filter->isVisible());
+    filter->setText(QStringLiteral("N97"));
+    const auto shown = [this] {
+        int n = 0;
+        for (int r = 0; r < grid()->DataRowCnt(); ++r)
+            n += grid()->isRowHidden(r) ? 0 : 1;
+        return n;
+    };
+    QTRY_COMPARE(shown(), 10); // n979 to n970
+    QCOMPARE(grid()->DataRowCnt(), 40);
+    m_prompts->queueAnswer(QStringLiteral("n995"));
+    m_main->EditorCommand(FrmMain::EditorFind);
+    QCOMPARE(kvn::Prompt::history().constLast().text, QStringLiteral("\"n995\" was not found."));
+    // A page without a grid has no filter bar; coming back shows the grid's own filter.
+    sheet()->selectTab(FrmQuery::PageQuery);
+    QVERIFY(!filter->isVisible());
+    sheet()->selectTab(FrmQuery::PageResult);
+    QCOMPARE(filter->text(), QStringLiteral("N97"));
+    // A new run shows all its rows.
+    load(12);
+    QCOMPARE(shown(), 12);
+    QCOMPARE(filter->text(), QString());
 }
 
 void tst_SheetCommands::deleteRows_data()
