@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -28,12 +29,30 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kvn {
 
 namespace {
 
 constexpr int HighlightMarker = 1;
 constexpr int StyleCount = 11; // text ... tag attribute names
+
+// The order in which Scintilla searches a completion list as one types, letter case aside: the
+// UTF-8 bytes compared as signed chars with ASCII letters upper-cased, a text before the longer
+// ones it begins. A list in any other order loses its narrowing.
+bool completionOrder(const QByteArray &a, const QByteArray &b)
+{
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const signed char x = upper(a.at(i));
+        const signed char y = upper(b.at(i));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
 
 qint32 defaultColor(int item)
 {
@@ -285,6 +304,14 @@ CodeEditor::~CodeEditor()
 
 bool CodeEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == d->sci && event->type() == QEvent::ChildPolished) {
+        // The completion list, polished before its first layout: each row is one line in one
+        // font, so one row's size serves for all instead of the text of each name being laid
+        // out (30 ms for 10,000 names).
+        if (auto *list = qobject_cast<QListView *>(static_cast<QChildEvent *>(event)->child()))
+            list->setUniformItemSizes(true);
+        return false;
+    }
     if (watched == d->sci &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -656,18 +683,23 @@ void CodeEditor::showCompletions(int typed, const QStringList &items)
         sci->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
         return;
     }
-    // One item per line, so names with blanks stay whole; Scintilla sorts the list itself, in
-    // the order its narrowing needs.
+    // One item per line, so names with blanks stay whole. The list goes in sorted: Scintilla's
+    // own sort copies its index of the list at every step, which took 40 ms for 10,000 names.
+    QList<QByteArray> sorted;
+    sorted.reserve(items.size());
+    for (const QString &item : items)
+        sorted.append(item.toUtf8());
+    std::sort(sorted.begin(), sorted.end(), completionOrder);
     sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETSEPARATOR, long('\n'));
     sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETIGNORECASE, 1L);
     sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETCASEINSENSITIVEBEHAVIOUR,
                        long(QsciScintillaBase::SC_CASEINSENSITIVEBEHAVIOUR_IGNORECASE));
     sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETORDER,
-                       long(QsciScintillaBase::SC_ORDER_PERFORMSORT));
+                       long(QsciScintillaBase::SC_ORDER_PRESORTED));
     sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETAUTOHIDE, 1L);
     sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETDROPRESTOFWORD, 1L);
     sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETMAXHEIGHT, 12L);
-    const QByteArray list = items.join(QLatin1Char('\n')).toUtf8();
+    const QByteArray list = sorted.join('\n');
     // Scintilla counts the typed part in bytes.
     const long caret = long(sci->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
     const long from = long(sci->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE,

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QShortcut>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void notifications();
     void windowKeysWin_data();
     void windowKeysWin();
+    void completionNarrows_data();
+    void completionNarrows();
 
 private:
     QsciScintilla *sci() const
@@ -393,6 +396,58 @@ void tst_CodeEditor::windowKeysWin()
     QTest::keyClick(focus, key[0].key(), key[0].keyboardModifiers());
     QCOMPARE(editor->Text(), text);
     QCOMPARE(runs, ran.isEmpty() ? QStringList() : QStringList{ran});
+}
+
+void tst_CodeEditor::completionNarrows_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+
+    QTest::newRow("nothing typed: the first name, non-ASCII before ASCII")
+        << QString() << QStringLiteral("Ärger");
+    QTest::newRow("a name before the longer ones it begins") << u"ord"_qs << u"order"_qs;
+    QTest::newRow("letter case aside") << u"ORDERS"_qs << u"orders"_qs;
+    QTest::newRow("underscore after the letters") << u"order_"_qs << u"Order_Lines"_qs;
+    QTest::newRow("underscore after an upper-case letter") << u"a_"_qs << u"a_b"_qs;
+    QTest::newRow("lower-case typed, upper-case listed") << u"ab"_qs << u"aB"_qs;
+    QTest::newRow("digits before underscore") << u"t1_"_qs << u"t1_a"_qs;
+    QTest::newRow("digits after digits") << u"t100"_qs << u"t100_x"_qs;
+    QTest::newRow("non-ASCII typed (its case counts)") << u"Är"_qs << u"Ärger"_qs;
+}
+
+// The list goes to Scintilla sorted by the editor, in the order Scintilla searches as one types:
+// in any other order the search misses names that are there.
+void tst_CodeEditor::completionNarrows()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+
+    const QStringList names{u"orders"_qs,  u"Order_Lines"_qs,
+                            u"ORDERS2"_qs, u"order"_qs,
+                            u"zeta"_qs,    u"t10"_qs,
+                            u"t1"_qs,      u"t100_x"_qs,
+                            u"t1_a"_qs,    u"tB"_qs,
+                            u"a_b"_qs,     u"aB"_qs,
+                            u"Ärger"_qs,   u"v100_t00100_shipments_recent"_qs};
+    m_editor->setText(QString());
+    m_editor->showCompletions(0, names);
+    QVERIFY(m_editor->isCompletionShown());
+    // Rows as wide as the longest name: none is cut short.
+    auto *list = sci()->findChild<QListView *>();
+    QVERIFY(list);
+    const QModelIndex longest =
+        list->model()
+            ->match(list->model()->index(0, 0), Qt::DisplayRole, names.last(), 1, Qt::MatchExactly)
+            .value(0);
+    QVERIFY(longest.isValid());
+    QVERIFY(list->visualRect(longest).width() >=
+            list->fontMetrics().horizontalAdvance(names.last()));
+
+    for (const QChar c : typed) // Qt's key codes are the upper-case letters' (keyClicks: ASCII)
+        QTest::sendKeyEvent(QTest::Click, sci(), Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
+    QVERIFY(m_editor->isCompletionShown());
+    QCOMPARE(m_editor->currentCompletion(), chosen);
 }
 
 QTEST_MAIN(tst_CodeEditor)
