@@ -3,34 +3,38 @@
 #include "gridmodel.h"
 #include "sqlinsertformat.h"
 
+#include <algorithm>
+
 namespace tavolo {
 
 namespace {
 
-void appendSeparated(QString &out, QStringView value, QChar separator)
+// @p value between two @p quote characters, its own ones doubled: the quoting of separated
+// values and of SQL strings alike.
+void appendQuoted(QString &out, QStringView value, QChar quote)
 {
-    bool quoted = false;
-    for (const QChar c : value) {
-        if (c == separator || c == u'"' || c == u'\n' || c == u'\r') {
-            quoted = true;
-            break;
-        }
-    }
-    if (!quoted) {
-        out.append(value);
-        return;
-    }
-    out.append(u'"');
+    out.append(quote);
     qsizetype from = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == u'"') {
+        if (value[i] == quote) {
             out.append(value.sliced(from, i + 1 - from));
-            out.append(u'"');
+            out.append(quote);
             from = i + 1;
         }
     }
     out.append(value.sliced(from));
-    out.append(u'"');
+    out.append(quote);
+}
+
+void appendSeparated(QString &out, QStringView value, QChar separator)
+{
+    const bool quoted = std::any_of(value.begin(), value.end(), [separator](QChar c) {
+        return c == separator || c == u'"' || c == u'\n' || c == u'\r';
+    });
+    if (quoted)
+        appendQuoted(out, value, u'"');
+    else
+        out.append(value);
 }
 
 // A Markdown table cell holds one line, and a pipe would end it.
@@ -51,21 +55,6 @@ void appendMarkdown(QString &out, QStringView value)
             out.append(c);
         }
     }
-}
-
-void appendSqlString(QString &out, QStringView text)
-{
-    out.append(u'\'');
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\'') {
-            out.append(text.sliced(from, i + 1 - from));
-            out.append(u'\'');
-            from = i + 1;
-        }
-    }
-    out.append(text.sliced(from));
-    out.append(u'\'');
 }
 
 QString cellText(const GridModel &grid, int col, int row, bool nullsEmpty)
@@ -144,7 +133,7 @@ void appendInserts(QString &out, const GridModel &grid, const std::vector<int> &
             if (grid.isNumeric(col) && SqlInsertFormat::isSqlNumber(text))
                 out.append(text);
             else
-                appendSqlString(out, text);
+                appendQuoted(out, text, u'\'');
         }
         out.append(u");\n");
     }
