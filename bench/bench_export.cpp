@@ -1,9 +1,14 @@
 // The Export menu's writers on a result grid of 1,000,000 rows × 8 columns: time and peak
-// memory growth of the semicolon- and tab-separated text and of the .xlsx workbook, beside
-// `sqlite3 -csv` writing the same rows from a SQLite database.
+// memory growth of the semicolon- and tab-separated text, JSON, SQL INSERT statements and the
+// .xlsx workbook, beside `sqlite3 -csv` writing the same rows from a SQLite database. JSON is
+// set beside CSV: the ratio of their times shows what the row format costs over one writer.
+// Then every row copied as the grid's Copy As items lay the cells out, each in under 2 s.
 // Usage: bench_export [rows] [folder]   (the folder defaults to a temporary one)
+#include "cellcopy.h"
 #include "gridexport.h"
 #include "gridmodel.h"
+#include "jsonformat.h"
+#include "sqlinsertformat.h"
 #include "textexport.h"
 
 #include <QCoreApplication>
@@ -144,6 +149,16 @@ int main(int argc, char *argv[])
         return tavolo::TextExport(model, file("out.tab"), '\t').writeAll() ==
                tavolo::TextExport::Step::Done;
     });
+    const Result json = measure([&] {
+        return tavolo::TextExport(model, file("out.json"), std::make_unique<tavolo::JsonFormat>())
+                   .writeAll() == tavolo::TextExport::Step::Done;
+    });
+    const Result sql = measure([&] {
+        return tavolo::TextExport(model, file("out.sql"),
+                                  std::make_unique<tavolo::SqlInsertFormat>(
+                                      QStringLiteral("\"rows\""), QStringLiteral("\"")))
+                   .writeAll() == tavolo::TextExport::Step::Done;
+    });
     const Result xlsx = measure([&] {
         return tavolo::exportToExcel(model.contents(), file("out.xlsx"), QStringLiteral("Sheet1"),
                                      file("LOGFILE.TXT"));
@@ -177,6 +192,8 @@ int main(int argc, char *argv[])
     };
     line("csv", csv, fileMb(file("out.csv")));
     line("tab", tab, fileMb(file("out.tab")));
+    line("json", json, fileMb(file("out.json")));
+    line("sql", sql, fileMb(file("out.sql")));
     line("xlsx", xlsx, fileMb(file("out.xlsx")));
     if (reference.ok)
         std::printf("sqlite3 -csv %.2f s  %7.1f MB written\n", reference.seconds,
@@ -184,7 +201,11 @@ int main(int argc, char *argv[])
     else
         std::printf("sqlite3 -csv: not run (sqlite3 missing or the import failed)\n");
 
-    bool pass = csv.ok && tab.ok && xlsx.ok;
+    if (csv.ok && json.ok && csv.seconds > 0)
+        std::printf("json / csv time: %.2f (json %.2f s, csv %.2f s)\n", json.seconds / csv.seconds,
+                    json.seconds, csv.seconds);
+
+    bool pass = csv.ok && tab.ok && json.ok && sql.ok && xlsx.ok;
     for (const auto &[name, r] : {std::pair{"csv", csv}, std::pair{"tab", tab}}) {
         if (!reference.ok)
             break;
@@ -194,13 +215,37 @@ int main(int argc, char *argv[])
                     reference.seconds, fast ? "PASS" : "FAIL");
     }
     for (const auto &[name, r] :
-         {std::pair{"csv", csv}, std::pair{"tab", tab}, std::pair{"xlsx", xlsx}}) {
+         {std::pair{"csv", csv}, std::pair{"tab", tab}, std::pair{"json", json},
+          std::pair{"sql", sql}, std::pair{"xlsx", xlsx}}) {
         const bool flat = r.growthMb >= 0 && r.growthMb < 50;
         pass = pass && flat;
         std::printf("%s memory growth under 50 MB (%.1f MB): %s\n", name, r.growthMb,
                     r.growthMb < 0 ? "FAIL (not measured)"
                     : flat         ? "PASS"
                                    : "FAIL");
+    }
+
+    // Copy As: the text of every row, made whole before the clipboard is given it.
+    std::vector<int> allRows(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        allRows[size_t(r)] = r + 1;
+    const std::vector<int> allCols{1, 2, 3, 4, 5, 6, 7, 8};
+    tavolo::CopyOptions options;
+    options.insertTable = QStringLiteral("\"rows\"");
+    options.identifierQuote = QStringLiteral("\"");
+    for (const auto &[name, format] : {std::pair{"tsv", tavolo::CopyFormat::TsvWithHeaders},
+                                       std::pair{"csv", tavolo::CopyFormat::Csv},
+                                       std::pair{"markdown", tavolo::CopyFormat::Markdown},
+                                       std::pair{"insert", tavolo::CopyFormat::Insert}}) {
+        qsizetype size = 0;
+        const Result copy = measure([&] {
+            size = tavolo::copyCellsText(model, allRows, allCols, format, options).size();
+            return size > 0;
+        });
+        const bool fast = copy.ok && copy.seconds < 2.0;
+        pass = pass && fast;
+        std::printf("copy as %-8s %.2f s  %7.1f M characters (under 2 s: %s)\n", name, copy.seconds,
+                    double(size) / 1e6, fast ? "PASS" : "FAIL");
     }
     return pass ? 0 : 1;
 }

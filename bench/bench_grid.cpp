@@ -1,5 +1,6 @@
 // The result grid at 1,000,000 rows × 8 columns: memory beside the CSV size of the same data,
-// bulk append time, sort time (a numeric and a text column) and scrolling.
+// bulk append time, sort time (a numeric and a text column), scrolling, and the filter bar and
+// the search over every cell.
 // Usage: bench_grid [rows]   (runs on the offscreen platform when there is no display)
 #include "grid.h"
 #include "gridmodel.h"
@@ -91,5 +92,21 @@ int main(int argc, char *argv[])
     }
     std::printf("scrolling: worst frame %.1f ms (target < 50): %s\n", worst,
                 worst < 50 ? "PASS" : "FAIL");
+
+    // The filter bar: one row in seven kept, none kept, every row shown again; then a search
+    // that looks at every cell and finds nothing.
+    for (const char *text : {"zaragoza", "no such text", ""}) {
+        timer.restart();
+        const int shown = grid.setRowFilter(QString::fromUtf8(text));
+        QApplication::processEvents();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        std::printf("filter \"%s\": %d rows shown in %.0f ms (target < 2000): %s\n", text, shown,
+                    ms, ms < 2000 ? "PASS" : "FAIL");
+    }
+    timer.restart();
+    const bool found = grid.findText(QStringLiteral("no such text"));
+    const double findMs = timer.nsecsElapsed() / 1e6;
+    std::printf("search of every cell: %.0f ms (target < 2000): %s\n", findMs,
+                !found && findMs < 2000 ? "PASS" : "FAIL");
     return 0;
 }

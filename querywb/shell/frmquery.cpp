@@ -56,6 +56,7 @@ namespace tavolo {
 namespace {
 
 constexpr int InitialSplitterLeft = 3750; // twips
+constexpr int FilterAsYouTypeRows = 200000;
 constexpr int ImageQuickView = 3;
 constexpr int ImageHistory = 4;
 constexpr int ImageTable = 5;
@@ -421,7 +422,7 @@ void FrmQuery::createControls()
     m_filter = new QLineEdit(m_fraFiltro);
     m_filter->setObjectName(QStringLiteral("txtFiltro"));
     m_filter->setClearButtonEnabled(true);
-    m_filter->setPlaceholderText(QStringLiteral("Text in any column"));
+    m_filter->setPlaceholderText(QStringLiteral("Text in any column (Enter on large results)"));
     m_filter->setToolTip(
         QStringLiteral("Shows only the rows with a cell holding this text; nothing is reloaded"));
     auto *lblFiltro = new QLabel(QStringLiteral("Fil&ter:"), m_fraFiltro);
@@ -434,7 +435,12 @@ void FrmQuery::createControls()
     m_filterTimer = new QTimer(this);
     m_filterTimer->setSingleShot(true);
     m_filterTimer->setInterval(200);
-    connect(m_filter, &QLineEdit::textChanged, m_filterTimer, qOverload<>(&QTimer::start));
+    // A pass over a million rows takes about a second: on results that large the filter waits
+    // for Enter rather than for a pause in the typing.
+    connect(m_filter, &QLineEdit::textChanged, this, [this] {
+        if (activeGrid()->DataRowCnt() <= FilterAsYouTypeRows)
+            m_filterTimer->start();
+    });
     connect(m_filterTimer, &QTimer::timeout, this, [this] { applyRowFilter(); });
     connect(m_filter, &QLineEdit::returnPressed, this, [this] { applyRowFilter(); });
 
