@@ -6,6 +6,7 @@ pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 add_library(tavolo_gridexport STATIC
     src/griddata.h
     src/gridexport.cpp src/gridexport.h
+    src/gridfilewriter_p.h
     src/bytewriter.cpp src/bytewriter_p.h
     src/cellvalues.cpp src/cellvalues_p.h
     src/cfbwriter.cpp src/cfbwriter_p.h

@@ -6,6 +6,7 @@
 #include "frmexportoptions.h"
 #include "frmquery.h"
 #include "grid.h"
+#include "gridexport.h"
 #include "gridmodel.h"
 #include "jsonformat.h"
 #include "separatedformat.h"
@@ -99,7 +100,7 @@ void information(QWidget *parent, const QString &text)
 }
 
 /**
- * The progress of a text export on the sheet's status bar: the percentage in panel 2, the
+ * The progress of an export on the sheet's status bar: the percentage in panel 2, the
  * progress bar, and a Cancel button beside the panels. Escape cancels as the button does, and
  * so does any change to the grid's shape (a new run, a sort, deleted rows), since the rows
  * being written would no longer be the ones shown. Everything is put back as it was at the end.
@@ -179,6 +180,9 @@ private:
     bool m_cancelled = false;
 };
 
+// The object name of the export under way, a child of the main window: one runs at a time.
+const QString ExportJobName = QStringLiteral("exportJob");
+
 // Writes a sheet's grid as text in a row format, a time slice at a time between which the
 // event loop runs, so the window stays live and the export can be cancelled. An error shows
 // "operation : number text" with the given icon. The window's exportEnded() tells the end; the
@@ -193,7 +197,7 @@ public:
           m_writer(*m_model, path, std::move(format), byteOrderMark), m_operation(operation),
           m_icon(icon), m_progress(std::make_unique<ExportProgress>(sheet, m_model))
     {
-        setObjectName(QStringLiteral("textExport"));
+        setObjectName(ExportJobName);
         main->beginBusyPhase();
         m_progress->show(0);
         QTimer::singleShot(0, this, &TextExportJob::slice);
@@ -229,6 +233,51 @@ private:
     TextExport m_writer;
     QString m_operation;
     kvn::MsgIcon m_icon;
+    std::unique_ptr<ExportProgress> m_progress;
+};
+
+// Writes a sheet's grid as a workbook, an HTML table or an XML document, in slices as
+// TextExportJob does. The end says "Ok!" or @p problem; a cancel says nothing.
+class GridExportJob : public QObject
+{
+public:
+    GridExportJob(FrmMain *main, FrmQuery *sheet, std::unique_ptr<GridExport> writer,
+                  const QString &problem)
+        : QObject(main), m_main(main), m_model(sheet->activeGrid()->gridModel()),
+          m_writer(std::move(writer)), m_problem(problem),
+          m_progress(std::make_unique<ExportProgress>(sheet, m_model))
+    {
+        setObjectName(ExportJobName);
+        main->beginBusyPhase();
+        m_progress->show(0);
+        QTimer::singleShot(0, this, &GridExportJob::slice);
+    }
+
+private:
+    void slice()
+    {
+        // A grid that went away (its sheet closed) counts as a cancel.
+        if (m_progress->cancelled() || !m_model)
+            m_writer->cancel();
+        if (m_writer->writeSlice(16) == GridExport::Step::More) {
+            m_progress->show(m_writer->percent());
+            QTimer::singleShot(0, this, &GridExportJob::slice);
+            return;
+        }
+        m_progress.reset();
+        m_main->endBusyPhase();
+        const GridExport::Step step = m_writer->step();
+        setObjectName(QString());
+        deleteLater();
+        if (step != GridExport::Step::Cancelled)
+            information(m_main, step == GridExport::Step::Done ? QStringLiteral("Ok!") : m_problem);
+        Q_EMIT m_main->exportEnded(step == GridExport::Step::Done);
+    }
+
+    FrmMain *m_main;
+    QPointer<GridModel> m_model;
+    std::unique_ptr<GridExport> m_writer;
+    QString m_problem;
     std::unique_ptr<ExportProgress> m_progress;
 };
 
@@ -300,28 +349,28 @@ void FrmQuery::exportGrid(ExportFormat format)
         path += workbook ? QStringLiteral(".xlsx") : QString::fromUtf8(command.extension);
     }
 
-    const QString logFile = QDir(programFolder()).filePath(QStringLiteral("LOGFILE.TXT"));
+    const QString logFile = QDir(stateFolder()).filePath(QStringLiteral("LOGFILE.TXT"));
     switch (format) {
     case ExportFormat::Xls:
     case ExportFormat::Html:
     case ExportFormat::Xml: {
-        m_main->beginBusyPhase();
-        bool ok = false;
+        if (m_main->isExporting())
+            break;
+        const GridData &grid = activeGrid()->contents();
+        std::unique_ptr<GridExport> writer;
         QString problem;
         if (format == ExportFormat::Xls) {
-            ok = activeGrid()->ExportToExcel(path, QStringLiteral("Sheet1"), logFile);
+            writer = GridExport::excel(grid, path, QStringLiteral("Sheet1"), logFile);
             problem = QStringLiteral("Problems exporting contents to Excel file");
         } else if (format == ExportFormat::Html) {
-            ok = activeGrid()->ExportToHTML(path, false, logFile);
+            writer = GridExport::html(grid, path, false, logFile);
             problem = QStringLiteral("Problems exporting contents to Html file");
         } else {
-            ok = activeGrid()->ExportToXML(path, QStringLiteral("root_element"),
-                                           QStringLiteral("collection_element"), 0, logFile);
+            writer = GridExport::xml(grid, path, QStringLiteral("root_element"),
+                                     QStringLiteral("collection_element"), logFile);
             problem = QStringLiteral("Problems exporting contents to XML file");
         }
-        m_main->endBusyPhase();
-        information(m_main, ok ? QStringLiteral("Ok!") : problem);
-        Q_EMIT m_main->exportEnded(ok);
+        new GridExportJob(m_main, this, std::move(writer), problem);
         break;
     }
     case ExportFormat::Csv:
@@ -407,7 +456,7 @@ void FrmMain::ExportOptionsDialog()
 
 bool FrmMain::isExporting() const
 {
-    return findChild<QObject *>(QStringLiteral("textExport"), Qt::FindDirectChildrenOnly);
+    return findChild<QObject *>(ExportJobName, Qt::FindDirectChildrenOnly);
 }
 
 QString CutAtNul(const QString &text)

@@ -2,9 +2,16 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace tavolo {
 
 class GridData;
+class GridExportPrivate;
+
+/** Told the progress (0 to 100) every few hundred rows; returning false cancels the export. */
+using ExportProgress = std::function<bool(int percent)>;
 
 /**
  * The grid's own file exports: a spreadsheet, an HTML table and an XML document. Each returns
@@ -15,8 +22,9 @@ class GridData;
  * columns beyond the format's limit were left out. It is created when missing; a log that
  * cannot be written never fails the export. The log names files and counts, never cell text.
  *
- * Files are replaced only once complete (an HTML table appended to an existing file is the
- * exception: it is written in place).
+ * Files are replaced only once complete, an HTML table appended to an existing document
+ * included: after a failure or a cancel, a previous file at the path is as it was and nothing
+ * else is left. When @p progress is given, a cancel makes the call return false.
  */
 
 /**
@@ -32,7 +40,8 @@ class GridData;
  * 256 (.xls) or 16,384 (.xlsx) are left out.
  */
 bool exportToExcel(const GridData &grid, const QString &path, const QString &sheetName,
-                   const QString &logFile, QString *error = nullptr);
+                   const QString &logFile, QString *error = nullptr,
+                   const ExportProgress &progress = {});
 
 /**
  * Writes the grid as an HTML5 document in UTF-8 whose title is the file name, holding one
@@ -43,7 +52,7 @@ bool exportToExcel(const GridData &grid, const QString &path, const QString &she
  * written.
  */
 bool exportToHTML(const GridData &grid, const QString &path, bool append, const QString &logFile,
-                  QString *error = nullptr);
+                  QString *error = nullptr, const ExportProgress &progress = {});
 
 /**
  * Writes the grid as an XML 1.0 document in UTF-8:
@@ -71,6 +80,50 @@ bool exportToHTML(const GridData &grid, const QString &path, bool append, const 
  */
 bool exportToXML(const GridData &grid, const QString &path, const QString &rootElement,
                  const QString &collectionElement, int flags, const QString &logFile,
-                 QString *error = nullptr);
+                 QString *error = nullptr, const ExportProgress &progress = {});
+
+/**
+ * One of the exports above written a slice at a time, for a window that stays live meanwhile
+ * and lets the user cancel: call writeSlice() until it returns something other than More.
+ * The grid must not change while the export runs.
+ */
+class GridExport
+{
+public:
+    enum class Step {
+        More,      ///< the slice is over; call writeSlice() again
+        Done,      ///< the file is complete and in place
+        Cancelled, ///< cancel() was called; nothing was written at the path
+        Failed,    ///< writing failed; errorString() says why
+    };
+
+    /** The export of exportToExcel(), exportToHTML() or exportToXML() with the same
+     *  arguments. */
+    static std::unique_ptr<GridExport> excel(const GridData &grid, const QString &path,
+                                             const QString &sheetName, const QString &logFile);
+    static std::unique_ptr<GridExport> html(const GridData &grid, const QString &path, bool append,
+                                            const QString &logFile);
+    static std::unique_ptr<GridExport> xml(const GridData &grid, const QString &path,
+                                           const QString &rootElement,
+                                           const QString &collectionElement,
+                                           const QString &logFile);
+    ~GridExport();
+
+    /** Writes for about @p sliceMs milliseconds; the last slice also completes the file. */
+    Step writeSlice(int sliceMs = 16);
+    /** Writes to the end, telling @p progress as it goes. */
+    Step writeAll(const ExportProgress &progress = {});
+    /** Drops what was written; a later writeSlice() returns Cancelled. */
+    void cancel();
+
+    Step step() const;
+    /** Progress from 0 to 100; 100 only once the file is complete. */
+    int percent() const;
+    QString errorString() const;
+
+private:
+    explicit GridExport(std::unique_ptr<GridExportPrivate> dd);
+    std::unique_ptr<GridExportPrivate> d;
+};
 
 } // namespace tavolo

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <memory>
+
 namespace tavolo {
 
 namespace {
@@ -28,7 +31,7 @@ void writeDocumentStart(MarkupWriter &out, const QString &path)
             "</style>\n</head>\n<body>\n");
 }
 
-void writeTable(MarkupWriter &out, const GridData &grid)
+void writeTableStart(MarkupWriter &out, const GridData &grid)
 {
     const int columns = grid.columnCount();
     out.raw("<table>\n<thead>\n<tr>");
@@ -38,18 +41,6 @@ void writeTable(MarkupWriter &out, const GridData &grid)
         out.raw("</th>");
     }
     out.raw("</tr>\n</thead>\n<tbody>\n");
-    const int rows = grid.dataRowCount();
-    for (int r = 1; r <= rows; ++r) {
-        out.raw("<tr>");
-        for (int c = 1; c <= columns; ++c) {
-            out.raw(grid.isNumeric(c) ? "<td class=\"num\">" : "<td>");
-            if (!grid.isNull(r, c))
-                out.text(grid.cellText(r, c), r, c);
-            out.raw("</td>");
-        }
-        out.raw("</tr>\n");
-    }
-    out.raw("</tbody>\n</table>\n");
 }
 
 // Where a new table goes in an existing document: before its closing body tag, or at the
@@ -68,46 +59,88 @@ qint64 insertionPoint(QFile &file)
 
 } // namespace
 
-bool HtmlExport::write(const GridData &grid, const QString &path, bool append, ExportLog &log,
-                       QString *error)
+class HtmlExportPrivate
 {
-    auto fail = [&](const QString &reason) {
-        const QString message =
-            QCoreApplication::translate("GridExport", "Cannot write %1: %2").arg(path, reason);
-        if (error)
-            *error = message;
-        log.note(message);
-        return false;
-    };
-
-    if (append && QFileInfo(path).size() > 0) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite))
-            return fail(file.errorString());
-        const qint64 at = insertionPoint(file);
-        if (at < 0 || !file.seek(at))
-            return fail(file.errorString());
-        MarkupWriter out(&file, log);
-        writeTable(out, grid);
-        out.raw(DocumentEnd);
-        if (!out.flush())
-            return fail(out.errorString());
-        if (!file.resize(file.pos()))
-            return fail(file.errorString());
-        return true;
+public:
+    HtmlExportPrivate(const GridData &data, const QString &target, bool addTable)
+        : grid(data), path(target), append(addTable), file(target)
+    {
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    MarkupWriter out(&file, log);
-    writeDocumentStart(out, path);
-    writeTable(out, grid);
-    out.raw(DocumentEnd);
-    if (!out.flush())
-        return fail(out.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
+    const GridData &grid;
+    const QString path;
+    const bool append;
+    QSaveFile file;
+    std::unique_ptr<MarkupWriter> out;
+};
+
+HtmlExport::HtmlExport(const GridData &grid, const QString &path, bool append, ExportLog &log)
+    : GridFileWriter(log), d(std::make_unique<HtmlExportPrivate>(grid, path, append))
+{
+}
+
+HtmlExport::~HtmlExport() = default;
+
+int HtmlExport::rowCount() const
+{
+    return std::max(0, d->grid.dataRowCount());
+}
+
+bool HtmlExport::begin()
+{
+    auto cannotWrite = [this](const QString &reason) {
+        return fail(
+            QCoreApplication::translate("GridExport", "Cannot write %1: %2").arg(d->path, reason));
+    };
+    // A table added to an existing document goes to a new copy of it, which replaces the
+    // document once complete, so an export that fails or is cancelled leaves it as it was.
+    QFile previous(d->path);
+    const bool appending = d->append && previous.size() > 0;
+    if (appending && !previous.open(QIODevice::ReadOnly))
+        return cannotWrite(previous.errorString());
+    if (!d->file.open(QIODevice::WriteOnly))
+        return cannotWrite(d->file.errorString());
+    d->out = std::make_unique<MarkupWriter>(&d->file, m_log);
+    if (appending) {
+        const qint64 at = insertionPoint(previous);
+        if (at < 0 || !previous.seek(0))
+            return cannotWrite(previous.errorString());
+        for (qint64 left = at; left > 0;) {
+            const QByteArray block = previous.read(std::min<qint64>(left, 1 << 20));
+            if (block.isEmpty())
+                return cannotWrite(previous.errorString());
+            d->out->raw(block);
+            left -= block.size();
+        }
+    } else {
+        writeDocumentStart(*d->out, d->path);
+    }
+    writeTableStart(*d->out, d->grid);
+    return true;
+}
+
+void HtmlExport::writeRow(int r)
+{
+    MarkupWriter &out = *d->out;
+    const int columns = d->grid.columnCount();
+    out.raw("<tr>");
+    for (int c = 1; c <= columns; ++c) {
+        out.raw(d->grid.isNumeric(c) ? "<td class=\"num\">" : "<td>");
+        if (!d->grid.isNull(r, c))
+            out.text(d->grid.cellText(r, c), r, c);
+        out.raw("</td>");
+    }
+    out.raw("</tr>\n");
+}
+
+bool HtmlExport::finish()
+{
+    d->out->raw("</tbody>\n</table>\n");
+    d->out->raw(DocumentEnd);
+    const bool flushed = d->out->flush();
+    if (!flushed || !d->file.commit())
+        return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
+                        .arg(d->path, flushed ? d->file.errorString() : d->out->errorString()));
     return true;
 }
 

@@ -1,18 +1,28 @@
 #pragma once
 
-#include <QString>
+#include "gridfilewriter_p.h"
+
+#include <memory>
 
 namespace tavolo {
 
-class ExportLog;
 class GridData;
+class HtmlExportPrivate;
 
 // The grid as an HTML5 table; see exportToHTML() for the layout.
-class HtmlExport
+class HtmlExport : public GridFileWriter
 {
 public:
-    static bool write(const GridData &grid, const QString &path, bool append, ExportLog &log,
-                      QString *error);
+    HtmlExport(const GridData &grid, const QString &path, bool append, ExportLog &log);
+    ~HtmlExport() override;
+
+    bool begin() override;
+    void writeRow(int row) override;
+    bool finish() override;
+    int rowCount() const override;
+
+private:
+    std::unique_ptr<HtmlExportPrivate> d;
 };
 
 } // namespace tavolo

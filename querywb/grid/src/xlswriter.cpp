@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace tavolo {
@@ -212,8 +213,9 @@ public:
     {
     }
 
-    void write(ByteWriter &out, int firstRow, int lastRow, bool active)
+    void begin(ByteWriter &out, int firstRow, int lastRow)
     {
+        m_firstRow = firstRow;
         const int sheetRows = 1 + lastRow - firstRow + 1;
         bof(out, BofWorksheet);
         header(out, Record::Dimensions, 14);
@@ -228,11 +230,17 @@ public:
             if (!text.isEmpty())
                 label(out, 0, c, HeaderXf, text);
         }
-        for (int r = firstRow; r <= lastRow; ++r) {
-            const auto sheetRow = std::uint16_t(r - firstRow + 1);
-            for (int c = 0; c < m_columns; ++c)
-                cell(out, r, sheetRow, c);
-        }
+    }
+
+    void row(ByteWriter &out, int r)
+    {
+        const auto sheetRow = std::uint16_t(r - m_firstRow + 1);
+        for (int c = 0; c < m_columns; ++c)
+            cell(out, r, sheetRow, c);
+    }
+
+    void end(ByteWriter &out, bool active)
+    {
         window2(out, active);
         eof(out);
     }
@@ -295,6 +303,7 @@ private:
     const int m_columns;
     SharedStrings &m_strings;
     ExportLog &m_log;
+    int m_firstRow = 1;
 };
 
 bool copyDevice(QIODevice *from, ByteWriter &out)
@@ -312,82 +321,128 @@ bool copyDevice(QIODevice *from, ByteWriter &out)
 
 } // namespace
 
-bool XlsWriter::write(const GridData &grid, const QString &path, const QString &sheetName,
-                      ExportLog &log, QString *error)
+class XlsWriterPrivate
 {
-    log.setCutLength(MaxCellLength);
-    auto fail = [&](const QString &message) {
-        if (error)
-            *error = message;
-        log.note(message);
-        return false;
-    };
+public:
+    XlsWriterPrivate(const GridData &data, const QString &file, const QString &name)
+        : grid(data), path(file), sheetName(name)
+    {
+    }
 
-    const SheetPlan plan = planSheets(grid, MaxColumns, MaxSheetRows, log);
-    const int columns = plan.columns;
-    const int sheets = plan.sheets;
-
+    const GridData &grid;
+    const QString path;
+    const QString sheetName;
+    SheetPlan plan;
     // The sheets go first to a temporary file: the globals before them need the string
     // table, which is complete only once every cell has been seen.
     QTemporaryFile sheetData;
-    if (!sheetData.open())
-        return fail(QCoreApplication::translate("GridExport", "Cannot create a temporary file: %1")
-                        .arg(sheetData.errorString()));
     SharedStrings strings;
+    std::unique_ptr<ByteWriter> out;
+    std::unique_ptr<SheetWriter> sheetWriter;
     std::vector<std::uint64_t> sheetStarts;
     QStringList sheetNames;
-    {
-        ByteWriter out(&sheetData);
-        SheetWriter sheetWriter(grid, columns, strings, log);
-        for (int s = 0; s < sheets; ++s) {
-            sheetStarts.push_back(out.position());
-            sheetNames.append(cellvalues::sheetName(sheetName, s));
-            sheetWriter.write(out, plan.firstRow(s), plan.lastRow(s), s == 0);
-        }
-        if (!out.flush())
-            return fail(
-                QCoreApplication::translate("GridExport", "Cannot write a temporary file: %1")
-                    .arg(out.errorString()));
+    int sheet = -1;
+};
+
+XlsWriter::XlsWriter(const GridData &grid, const QString &path, const QString &sheetName,
+                     ExportLog &log)
+    : GridFileWriter(log), d(std::make_unique<XlsWriterPrivate>(grid, path, sheetName))
+{
+}
+
+XlsWriter::~XlsWriter() = default;
+
+int XlsWriter::rowCount() const
+{
+    return std::max(0, d->grid.dataRowCount());
+}
+
+bool XlsWriter::begin()
+{
+    m_log.setCutLength(MaxCellLength);
+    d->plan = planSheets(d->grid, MaxColumns, MaxSheetRows, m_log);
+    if (!d->sheetData.open())
+        return fail(QCoreApplication::translate("GridExport", "Cannot create a temporary file: %1")
+                        .arg(d->sheetData.errorString()));
+    d->out = std::make_unique<ByteWriter>(&d->sheetData);
+    d->sheetWriter = std::make_unique<SheetWriter>(d->grid, d->plan.columns, d->strings, m_log);
+    startSheet(0);
+    return true;
+}
+
+void XlsWriter::startSheet(int s)
+{
+    d->sheet = s;
+    d->sheetStarts.push_back(d->out->position());
+    d->sheetNames.append(cellvalues::sheetName(d->sheetName, s));
+    d->sheetWriter->begin(*d->out, d->plan.firstRow(s), d->plan.lastRow(s));
+}
+
+void XlsWriter::endSheet()
+{
+    d->sheetWriter->end(*d->out, d->sheet == 0);
+}
+
+void XlsWriter::writeRow(int r)
+{
+    while (r > d->plan.lastRow(d->sheet) && d->sheet + 1 < d->plan.sheets) {
+        endSheet();
+        startSheet(d->sheet + 1);
     }
-    if (sheetNames.first() != sheetName)
-        log.note(QStringLiteral("the sheet name \"%1\" was changed to \"%2\"")
-                     .arg(sheetName, sheetNames.first()));
+    d->sheetWriter->row(*d->out, r);
+}
+
+bool XlsWriter::finish()
+{
+    while (d->sheet + 1 < d->plan.sheets) {
+        endSheet();
+        startSheet(d->sheet + 1);
+    }
+    endSheet();
+    if (!d->out->flush())
+        return fail(QCoreApplication::translate("GridExport", "Cannot write a temporary file: %1")
+                        .arg(d->out->errorString()));
+    d->out.reset();
+    const QStringList &sheetNames = d->sheetNames;
+    if (sheetNames.first() != d->sheetName)
+        m_log.note(QStringLiteral("the sheet name \"%1\" was changed to \"%2\"")
+                       .arg(d->sheetName, sheetNames.first()));
 
     std::vector<qsizetype> offsetPositions;
     QByteArray head = globalsHead(sheetNames, &offsetPositions);
     const auto headSize = std::uint64_t(head.size());
-    const std::uint64_t sstSize = strings.write(nullptr, headSize);
+    const std::uint64_t sstSize = d->strings.write(nullptr, headSize);
     const std::uint64_t sheetsStart = headSize + sstSize + 4;
-    const std::uint64_t streamSize = sheetsStart + std::uint64_t(sheetData.size());
+    const std::uint64_t streamSize = sheetsStart + std::uint64_t(d->sheetData.size());
     for (std::size_t s = 0; s < offsetPositions.size(); ++s) {
-        const auto offset = std::uint32_t(sheetsStart + sheetStarts[s]);
+        const auto offset = std::uint32_t(sheetsStart + d->sheetStarts[s]);
         for (int i = 0; i < 4; ++i)
             head[offsetPositions[s] + i] = char((offset >> (8 * i)) & 0xFF);
     }
 
-    if (!sheetData.seek(0))
-        return fail(sheetData.errorString());
-    QSaveFile file(path);
+    if (!d->sheetData.seek(0))
+        return fail(d->sheetData.errorString());
+    QSaveFile file(d->path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
-                        .arg(path, file.errorString()));
+                        .arg(d->path, file.errorString()));
     bool copied = true;
     QString message;
     const bool written = CompoundFileWriter::write(
         &file, QStringLiteral("Workbook"), streamSize,
         [&](ByteWriter &out) {
             out.bytes(head.constData(), std::size_t(head.size()));
-            strings.write(&out, headSize);
+            d->strings.write(&out, headSize);
             eof(out);
-            copied = copyDevice(&sheetData, out);
+            copied = copyDevice(&d->sheetData, out);
         },
         &message);
     if (!copied)
         return fail(QCoreApplication::translate("GridExport", "Cannot read a temporary file: %1")
-                        .arg(sheetData.errorString()));
+                        .arg(d->sheetData.errorString()));
     if (!written || !file.commit())
         return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
-                        .arg(path, written ? file.errorString() : message));
+                        .arg(d->path, written ? file.errorString() : message));
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace tavolo {
@@ -34,59 +36,92 @@ ColumnTags columnTags(const QString &header)
 
 } // namespace
 
-bool XmlExport::write(const GridData &grid, const QString &path, const QString &rootElement,
-                      const QString &collectionElement, ExportLog &log, QString *error)
+class XmlExportPrivate
 {
-    auto fail = [&](const QString &message) {
-        if (error)
-            *error = message;
-        log.note(message);
-        return false;
-    };
-    for (const QString &name : {rootElement, collectionElement}) {
+public:
+    XmlExportPrivate(const GridData &data, const QString &target, const QString &root,
+                     const QString &collection)
+        : grid(data), path(target), rootElement(root), collectionElement(collection), file(target)
+    {
+    }
+
+    const GridData &grid;
+    const QString path;
+    const QString rootElement;
+    const QString collectionElement;
+    std::vector<ColumnTags> tags;
+    QByteArray rowOpen;
+    QByteArray rowClose;
+    QSaveFile file;
+    std::unique_ptr<MarkupWriter> out;
+};
+
+XmlExport::XmlExport(const GridData &grid, const QString &path, const QString &rootElement,
+                     const QString &collectionElement, ExportLog &log)
+    : GridFileWriter(log),
+      d(std::make_unique<XmlExportPrivate>(grid, path, rootElement, collectionElement))
+{
+}
+
+XmlExport::~XmlExport() = default;
+
+int XmlExport::rowCount() const
+{
+    return std::max(0, d->grid.dataRowCount());
+}
+
+bool XmlExport::begin()
+{
+    for (const QString &name : {d->rootElement, d->collectionElement}) {
         if (!cellvalues::isXmlElementName(name))
             return fail(
                 QCoreApplication::translate("GridExport", "\"%1\" is not a valid XML element name")
                     .arg(name));
     }
 
-    const int columns = grid.columnCount();
-    std::vector<ColumnTags> tags;
-    tags.reserve(std::size_t(std::max(0, columns)));
+    const int columns = d->grid.columnCount();
+    d->tags.reserve(std::size_t(std::max(0, columns)));
     for (int c = 1; c <= columns; ++c)
-        tags.push_back(columnTags(grid.headerText(c)));
-    const QByteArray root = rootElement.toUtf8();
-    const QByteArray rowOpen = "  <" + collectionElement.toUtf8() + ">\n";
-    const QByteArray rowClose = "  </" + collectionElement.toUtf8() + ">\n";
+        d->tags.push_back(columnTags(d->grid.headerText(c)));
+    d->rowOpen = "  <" + d->collectionElement.toUtf8() + ">\n";
+    d->rowClose = "  </" + d->collectionElement.toUtf8() + ">\n";
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!d->file.open(QIODevice::WriteOnly))
         return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
-                        .arg(path, file.errorString()));
-    MarkupWriter out(&file, log);
-    out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">\n");
-    const int rows = grid.dataRowCount();
-    for (int r = 1; r <= rows; ++r) {
-        out.raw(rowOpen);
-        for (int c = 1; c <= columns; ++c) {
-            const ColumnTags &tag = tags[std::size_t(c - 1)];
-            out.raw("    ");
-            if (grid.isNull(r, c)) {
-                out.raw(tag.null);
-            } else {
-                out.raw(tag.open);
-                out.text(grid.cellText(r, c), r, c);
-                out.raw(tag.close);
-            }
-            out.raw("\n");
+                        .arg(d->path, d->file.errorString()));
+    d->out = std::make_unique<MarkupWriter>(&d->file, m_log);
+    d->out->raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + d->rootElement.toUtf8() + ">\n");
+    return true;
+}
+
+void XmlExport::writeRow(int r)
+{
+    MarkupWriter &out = *d->out;
+    out.raw(d->rowOpen);
+    const int columns = int(d->tags.size());
+    for (int c = 1; c <= columns; ++c) {
+        const ColumnTags &tag = d->tags[std::size_t(c - 1)];
+        out.raw("    ");
+        if (d->grid.isNull(r, c)) {
+            out.raw(tag.null);
+        } else {
+            out.raw(tag.open);
+            out.text(d->grid.cellText(r, c), r, c);
+            out.raw(tag.close);
         }
-        out.raw(rowClose);
+        out.raw("\n");
     }
-    out.raw("</" + root + ">\n");
-    if (!out.flush() || !file.commit())
-        return fail(
-            QCoreApplication::translate("GridExport", "Cannot write %1: %2")
-                .arg(path, out.errorString().isEmpty() ? file.errorString() : out.errorString()));
+    out.raw(d->rowClose);
+}
+
+bool XmlExport::finish()
+{
+    MarkupWriter &out = *d->out;
+    out.raw("</" + d->rootElement.toUtf8() + ">\n");
+    if (!out.flush() || !d->file.commit())
+        return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
+                        .arg(d->path, out.errorString().isEmpty() ? d->file.errorString()
+                                                                  : out.errorString()));
     return true;
 }
 

@@ -1,18 +1,29 @@
 #pragma once
 
-#include <QString>
+#include "gridfilewriter_p.h"
+
+#include <memory>
 
 namespace tavolo {
 
-class ExportLog;
 class GridData;
+class XmlExportPrivate;
 
 // The grid as an XML document; see exportToXML() for the layout.
-class XmlExport
+class XmlExport : public GridFileWriter
 {
 public:
-    static bool write(const GridData &grid, const QString &path, const QString &rootElement,
-                      const QString &collectionElement, ExportLog &log, QString *error);
+    XmlExport(const GridData &grid, const QString &path, const QString &rootElement,
+              const QString &collectionElement, ExportLog &log);
+    ~XmlExport() override;
+
+    bool begin() override;
+    void writeRow(int row) override;
+    bool finish() override;
+    int rowCount() const override;
+
+private:
+    std::unique_ptr<XmlExportPrivate> d;
 };
 
 } // namespace tavolo

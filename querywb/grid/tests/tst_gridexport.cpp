@@ -21,6 +21,7 @@
 #include <libxml/xmlreader.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -396,6 +397,8 @@ private slots:
     void failures();
     void logRecordsChanges();
     void unwritableLogDoesNotFail();
+    void progressAndCancel_data();
+    void progressAndCancel();
     void largeGrid();
 
 private:
@@ -754,6 +757,91 @@ void TestGridExport::unwritableLogDoesNotFail()
                                   logIsFolder));
     QVERIFY(tavolo::exportToXML(mixedGrid(), file(QStringLiteral("nolog.xml")), QStringLiteral("r"),
                                 QStringLiteral("c"), 0, logIsFolder));
+}
+
+void TestGridExport::progressAndCancel_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char *format : {"xls", "xlsx", "html", "html-append", "xml"})
+        QTest::newRow(format) << QString::fromLatin1(format);
+}
+
+// Each export tells its progress as it goes and up to 100 at the end; cancelled half-way, it
+// leaves the file that was at the path as it was and nothing beside it.
+void TestGridExport::progressAndCancel()
+{
+    QFETCH(QString, format);
+    const QString dir = file(QStringLiteral("cancel-") + format);
+    QVERIFY(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/out.") + format.section(u'-', 0, 0);
+    const QByteArray previous("<html><body><p>the previous file</p></body></html>\n");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(previous);
+    }
+    const GeneratedGrid grid(100000, 4);
+    auto exportWith = [&](const tavolo::ExportProgress &progress, QString *error) {
+        if (format == u"html" || format == u"html-append")
+            return tavolo::exportToHTML(grid, path, format == u"html-append", QString(), error,
+                                        progress);
+        if (format == u"xml")
+            return tavolo::exportToXML(grid, path, QStringLiteral("rows"), QStringLiteral("row"), 0,
+                                       QString(), error, progress);
+        return tavolo::exportToExcel(grid, path, QStringLiteral("Sheet1"), QString(), error,
+                                     progress);
+    };
+
+    std::vector<int> seen;
+    QString error;
+    QVERIFY(!exportWith(
+        [&](int percent) {
+            seen.push_back(percent);
+            return percent < 30;
+        },
+        &error));
+    QVERIFY2(seen.size() >= 2, "no progress was told before the cancel");
+    QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+    QVERIFY(seen.back() >= 30 && seen.back() < 100);
+    QVERIFY(!error.isEmpty());
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), previous);
+    old.close();
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(path).fileName()});
+
+    seen.clear();
+    QVERIFY2(exportWith(
+                 [&](int percent) {
+                     seen.push_back(percent);
+                     return true;
+                 },
+                 &error),
+             qPrintable(error));
+    QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+    QCOMPARE(seen.back(), 100);
+    QVERIFY(QFileInfo(path).size() > previous.size());
+    if (format == u"html-append") {
+        QFile appended(path);
+        QVERIFY(appended.open(QIODevice::ReadOnly));
+        QVERIFY(appended.readAll().startsWith("<html><body><p>the previous file</p><table>"));
+    }
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(path).fileName()});
+
+    // The job the window drives: cancelled between two slices, it leaves nothing either.
+    QVERIFY(QFile::remove(path));
+    const std::unique_ptr<tavolo::GridExport> job =
+        format == u"xml" ? tavolo::GridExport::xml(grid, path, QStringLiteral("rows"),
+                                                   QStringLiteral("row"), QString())
+        : format.startsWith(u"html")
+            ? tavolo::GridExport::html(grid, path, false, QString())
+            : tavolo::GridExport::excel(grid, path, QStringLiteral("Sheet1"), QString());
+    QCOMPARE(job->writeSlice(1), tavolo::GridExport::Step::More);
+    job->cancel();
+    QCOMPARE(job->writeSlice(1), tavolo::GridExport::Step::Cancelled);
+    QVERIFY(QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }
 
 void TestGridExport::largeGrid()

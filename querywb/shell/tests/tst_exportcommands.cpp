@@ -855,26 +855,38 @@ void tst_ExportCommands::gridWriterProblems()
 void tst_ExportCommands::cancelDuringExport_data()
 {
     QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("fileName");
     QTest::addColumn<bool>("escape");
     QTest::addColumn<QString>("rowMark"); // what each row of the finished file has once
-    QTest::addColumn<int>("marks");
-    QTest::newRow("csv: Escape") << Format::Csv << true << "\r\n" << 200001;
-    QTest::newRow("tab: the status bar's Cancel") << Format::Tab << false << "\r\n" << 200001;
-    QTest::newRow("json: Escape") << Format::Json << true << "\n{" << 200000;
+    QTest::addColumn<int>("marks");       // -1: a binary file, read back elsewhere
+    QTest::newRow("csv: Escape") << Format::Csv << "out.txt" << true << "\r\n" << 200001;
+    QTest::newRow("tab: the status bar's Cancel")
+        << Format::Tab << "out.txt" << false << "\r\n" << 200001;
+    QTest::newRow("json: Escape") << Format::Json << "out.txt" << true << "\n{" << 200000;
     QTest::newRow("sql: the status bar's Cancel")
-        << Format::Sql << false << "INSERT INTO " << 200000;
+        << Format::Sql << "out.txt" << false << "INSERT INTO " << 200000;
+    QTest::newRow("xls: Escape") << Format::Xls << "out.xls" << true << "" << -1;
+    QTest::newRow("xlsx: the status bar's Cancel")
+        << Format::Xls << "out.xlsx" << false << "" << -1;
+    QTest::newRow("html: the status bar's Cancel")
+        << Format::Html << "out.html" << false << "<tr>" << 200001;
+    QTest::newRow("xml: Escape")
+        << Format::Xml << "out.xml" << true << "<collection_element>" << 200000;
 }
 
 void tst_ExportCommands::cancelDuringExport()
 {
     QFETCH(Format, format);
+    QFETCH(QString, fileName);
     QFETCH(bool, escape);
     QFETCH(QString, rowMark);
     QFETCH(int, marks);
     load("SELECT * FROM big");
     kvn::Prompt::clearHistory();
     const QString dir = folder(QStringLiteral("cancel"));
-    const QString path = dir + QStringLiteral("/out.txt");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + fileName;
     const QByteArray previous("the previous file\r\n");
     writeFile(path, previous);
     auto *panel = sheet()->findChild<QLabel *>(QStringLiteral("staQuery_2"));
@@ -905,17 +917,29 @@ void tst_ExportCommands::cancelDuringExport()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), previous);
-    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("out.txt")});
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{fileName});
     // The status bar is as it was, and the window's commands are back.
     QCOMPARE(panel->text(), statusBefore);
     QVERIFY(!sheet()->findChild<QToolButton *>(QStringLiteral("cmdCancelExport")));
     QVERIFY(m_main->button(QStringLiteral("cmdSalir"))->isEnabled());
 
     // Left to run, the same export completes.
+    // The last progress shown before the file is closed is all but complete.
+    int lastShown = 0;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (panel->text().startsWith(QLatin1String("Exporting ... ")))
+            lastShown = panel->text().section(u' ', 2).chopped(1).toInt();
+    });
+    watcher.start(1);
     exportTo(format, path);
+    watcher.stop();
     QCOMPARE(lastMessage(), QStringLiteral("Ok!"));
-    QCOMPARE(readAll(path).count(rowMark), marks);
+    QVERIFY2(lastShown >= 90, qPrintable(QString::number(lastShown)));
+    if (marks >= 0)
+        QCOMPARE(readAll(path).count(rowMark), marks);
+    else
+        QVERIFY(QFileInfo(path).size() > previous.size());
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{fileName});
 }
 
 void tst_ExportCommands::nonAsciiNames_data()
