@@ -56,6 +56,13 @@ QIcon attributeIcon()
     return QIcon(picture);
 }
 
+// The look's fixed text colour where it reads on @p background (a light scheme), else the
+// scheme's own text colour @p scheme.
+QColor readableOn(const QColor &fixed, const QColor &background, const QColor &scheme)
+{
+    return background.lightness() >= 128 ? fixed : scheme;
+}
+
 // The family's flat look: button-face backgrounds, plain labels, dark grey text in fields.
 void applyFlatLook(QWidget *window)
 {
@@ -72,9 +79,11 @@ void applyFlatLook(QWidget *window)
         } else if (qobject_cast<QGroupBox *>(child) || qobject_cast<QCheckBox *>(child) ||
                    qobject_cast<QRadioButton *>(child)) {
             own.setColor(QPalette::Window, face);
-            own.setColor(QPalette::WindowText, Qt::black);
+            own.setColor(QPalette::WindowText,
+                         readableOn(Qt::black, face, own.color(QPalette::WindowText)));
         } else if (qobject_cast<QLineEdit *>(child) || qobject_cast<QComboBox *>(child)) {
-            own.setColor(QPalette::Text, QColor(64, 64, 64));
+            own.setColor(QPalette::Text, readableOn(QColor(64, 64, 64), own.color(QPalette::Base),
+                                                    own.color(QPalette::Text)));
         } else {
             continue;
         }
