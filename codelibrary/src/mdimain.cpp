@@ -32,6 +32,15 @@ QPointer<MdiMain> &openBrowser()
 
 constexpr int PanelWidth = 4080; // twips
 
+// The desktop's own colours, every role set, so that a child keeps them inside the window's
+// dark grey instead of inheriting it.
+QPalette desktopColours()
+{
+    QPalette colours = QApplication::palette();
+    colours.setResolveMask(~QPalette::ResolveMask(0));
+    return colours;
+}
+
 } // namespace
 
 MdiMain::MdiMain(QWidget *parent) : QDialog(parent)
@@ -60,7 +69,7 @@ MdiMain::MdiMain(QWidget *parent) : QDialog(parent)
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
     m_picture1->setAutoFillBackground(true);
-    m_picture1->setPalette(QApplication::palette());
+    m_picture1->setPalette(desktopColours());
     m_picture1->installEventFilter(this);
     m_fraTop = new QFrame(m_picture1);
     m_fraTop->setObjectName(QStringLiteral("fraTop"));
@@ -92,7 +101,7 @@ MdiMain::MdiMain(QWidget *parent) : QDialog(parent)
     m_lblLanguages = new QLabel(this);
     m_lblLanguages->setObjectName(QStringLiteral("lblLanguages"));
     m_lblLanguages->setAutoFillBackground(true);
-    m_lblLanguages->setPalette(QApplication::palette());
+    m_lblLanguages->setPalette(desktopColours());
     m_lblLanguages->setWordWrap(true);
     m_lblLanguages->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_lblLanguages->hide();

@@ -18,20 +18,20 @@ void WizardParts::setUpDialog(QDialog *dialog, const QString &name, const QStrin
 QWidget *WizardParts::header(QWidget *parent, const QString &title, const QString &line)
 {
     auto *band = new QWidget(parent);
+    // The band stands out as a text field does, in the desktop's colours.
     band->setAutoFillBackground(true);
-    QPalette white = band->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::WindowText, Qt::black);
-    band->setPalette(white);
+    band->setBackgroundRole(QPalette::Base);
     auto *layout = new QVBoxLayout(band);
     auto *heading = new QLabel(title, band);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
+    heading->setForegroundRole(QPalette::Text);
     layout->addWidget(heading);
     if (!line.isEmpty()) {
         auto *text = new QLabel(line, band);
         text->setWordWrap(true);
+        text->setForegroundRole(QPalette::Text);
         layout->addWidget(text);
     }
     return band;

@@ -54,36 +54,49 @@ bool completionOrder(const QByteArray &a, const QByteArray &b)
     return a.size() < b.size();
 }
 
-qint32 defaultColor(int item)
+constexpr qint32 rgbNumber(int red, int green, int blue)
 {
+    return red | (green << 8) | (blue << 16);
+}
+
+// The colours of an item nobody set. The view's background and text follow the desktop's
+// colour scheme; the other items come in a set for light and a set for dark backgrounds, so
+// that they read on whichever background the view has (its own or one that was set).
+qint32 defaultColor(int item, const QPalette &palette, const QColor &window)
+{
+    const bool dark = window.lightness() < 128;
     switch (item) {
     case CodeEditor::ColorWindow:
-        return 0xFFFFFF;
+        return numberFromColor(palette.color(QPalette::Base));
+    case CodeEditor::ColorText:
+        if (window == palette.color(QPalette::Base))
+            return numberFromColor(palette.color(QPalette::Text));
+        return dark ? 0xFFFFFF : 0x000000;
     case CodeEditor::ColorNumbers:
-        return 0x808000; // teal
+        return dark ? rgbNumber(77, 208, 225) : 0x808000; // teal
     case CodeEditor::ColorKeywords:
     case CodeEditor::ColorTagElementNames:
-        return 0xC00000; // blue
+        return dark ? rgbNumber(108, 182, 255) : 0xC00000; // blue
     case CodeEditor::ColorOperators:
-        return 0x404040;
+        return dark ? rgbNumber(200, 200, 200) : 0x404040;
     case CodeEditor::ColorScopeKeywords:
-        return 0x800080; // purple
+        return dark ? rgbNumber(214, 156, 240) : 0x800080; // purple
     case CodeEditor::ColorComments:
-        return 0x008000; // green
+        return dark ? rgbNumber(124, 195, 110) : 0x008000; // green
     case CodeEditor::ColorStrings:
-        return 0x000080; // maroon
+        return dark ? rgbNumber(240, 154, 106) : 0x000080; // maroon
     case CodeEditor::ColorTagEntities:
-        return 0x0080C0;
+        return dark ? rgbNumber(229, 192, 123) : 0x0080C0;
     case CodeEditor::ColorTagAttributeNames:
-        return 0x0000C0; // red
+        return dark ? rgbNumber(255, 138, 128) : 0x0000C0; // red
     case CodeEditor::ColorLineNumbers:
-        return 0x808080;
+        return dark ? rgbNumber(144, 150, 156) : 0x808080;
     case CodeEditor::ColorLineNumbersBack:
-        return 0xF0F0F0;
+        return dark ? numberFromColor(window.lighter(130)) : 0xF0F0F0;
     case CodeEditor::ColorHighlightedLine:
-        return 0xFFF0E0;
+        return dark ? numberFromColor(window.lighter(160)) : 0xFFF0E0;
     default:
-        return 0x000000;
+        return dark ? 0xFFFFFF : 0x000000;
     }
 }
 
@@ -151,7 +164,16 @@ public:
     bool lastWholeWord = false;
     QPointer<FindDialog> findDialog;
 
-    qint32 colour(int item) const { return colours.value(item, defaultColor(item)); }
+    qint32 colour(int item) const
+    {
+        if (const auto it = colours.constFind(item); it != colours.constEnd())
+            return it.value();
+        const QPalette &palette = q->palette();
+        const QColor window = colorFromNumber(
+            colours.value(CodeEditor::ColorWindow,
+                          numberFromColor(palette.color(QPalette::Base))));
+        return defaultColor(item, palette, window);
+    }
     QFont styledFont(int item) const
     {
         QFont f = font;
