@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -43,11 +44,22 @@ FrmThumbs::FrmThumbs(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmThumbs"));
     setWindowTitle(QStringLiteral("Image Browser"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#frmThumbs, #picFrame, #picSlide { background: white; }"));
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     m_opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     createControls();
+    // The window and the sheet are white in any colour scheme, and what is written on them (the
+    // status bar, the thumbnails' names) dark; the sheet's buttons take a light scheme whole.
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    QPalette status = m_sbrMain->palette();
+    status.setColor(QPalette::WindowText, Qt::black);
+    m_sbrMain->setPalette(status);
+    QPalette sheet = style()->standardPalette();
+    sheet.setResolveMask(~QPalette::ResolveMask(0)); // every role its own, none inherited
+    sheet.setColor(QPalette::Window, Qt::white);
+    m_picSlide->setPalette(sheet);
     kvn::setUpWindow(this);
     kvn::setUpWindow(this, true, true, false, false);
     setMinimumSize(MinimumSize);
@@ -71,6 +83,7 @@ void FrmThumbs::createControls()
     m_dirMain = new QTreeView(this);
     m_dirMain->setObjectName(QStringLiteral("dirMain"));
     m_dirMain->setToolTip(QStringLiteral("Seleccione el directorio a desplegar"));
+    m_dirMain->setAccessibleName(QStringLiteral("Folders"));
     m_dirMain->setFrameShape(QFrame::NoFrame);
     m_dirMain->setModel(m_folders);
     m_dirMain->setHeaderHidden(true);
@@ -84,12 +97,12 @@ void FrmThumbs::createControls()
 
     m_picFrame = new QWidget(this);
     m_picFrame->setObjectName(QStringLiteral("picFrame"));
-    m_picFrame->setAttribute(Qt::WA_StyledBackground);
+    m_picFrame->setAutoFillBackground(true);
     m_picFrame->setFocusPolicy(Qt::StrongFocus);
     m_picFrame->installEventFilter(this);
     m_picSlide = new QWidget(m_picFrame);
     m_picSlide->setObjectName(QStringLiteral("picSlide"));
-    m_picSlide->setAttribute(Qt::WA_StyledBackground);
+    m_picSlide->setAutoFillBackground(true);
     m_picSlide->installEventFilter(this);
     m_vsbSlide = new QScrollBar(Qt::Vertical, m_picFrame);
     m_vsbSlide->setObjectName(QStringLiteral("vsbSlide"));
