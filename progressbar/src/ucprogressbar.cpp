@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -451,6 +452,44 @@ void ucProgressBarPrivate::drawRoundedFrame(BarCanvas &canvas, const QRect &rect
         canvas.setPixel(corner.x, corner.y, corner.color);
 }
 
+namespace {
+
+// Relative luminance as accessibility guidelines define it (0 black to 1 white).
+double luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The colour for text over @p area of @p img: @p wanted where it stands out 4.5 : 1 from what
+// is painted there, else black or white, whichever stands out more. A host's Color can make a
+// fill as dark or as light as the text colour the style draws on it.
+ColorValue readableOn(const QImage &img, const QRect &area, ColorValue wanted)
+{
+    const QRect part = area.intersected(img.rect());
+    if (part.isEmpty())
+        return wanted;
+    double sum = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        for (int x = part.left(); x <= part.right(); ++x)
+            sum += luminance(img.pixel(x, y));
+    }
+    const double under = sum / (double(part.width()) * part.height());
+    if (contrast(luminance(toQRgb(wanted)), under) >= 4.5)
+        return wanted;
+    return contrast(0.0, under) >= contrast(1.0, under) ? black : white;
+}
+
+} // namespace
+
 void ucProgressBarPrivate::drawText(QImage &img, const QRect &r)
 {
     const bool search = scrolling == Scrolling::ccScrollingSearch;
@@ -475,17 +514,31 @@ void ucProgressBarPrivate::drawText(QImage &img, const QRect &r)
         painter.drawText(t, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         painter.restore();
     };
+    // The text over the fill and beside it, each in its style's colour where that reads there.
+    const double fillEdge = rRight * double(percent) / 100.0;
+    const bool horizontal = orientation == ucProgressBar::cOrientation::ccOrientationHorizontal;
+    const int edge = horizontal ? std::clamp(roundHalfEven(fillEdge), t.left(), t.right() + 1)
+                                : t.left();
+    const QRect overFill(t.topLeft(), QPoint(edge - 1, t.bottom()));
+    const QRect beside(QPoint(edge, t.top()), t.bottomRight());
     if (!mediaPlayer && !metallic) {
-        draw(t, black);
+        const ColorValue overColour = readableOn(img, overFill, black);
+        const ColorValue besideColour = readableOn(img, beside, black);
+        if (!overFill.isEmpty())
+            draw(overFill, overColour);
+        if (!beside.isEmpty())
+            draw(beside, besideColour);
         return;
     }
-    const double fillEdge = rRight * double(percent) / 100.0;
+    const ColorValue besideColour = readableOn(img, beside, mediaPlayer ? silver : black);
+    const ColorValue overColour = readableOn(
+        img, QRect(t.topLeft(), QPoint(roundHalfEven(fillEdge) - 1, t.bottom())),
+        mediaPlayer ? lighten(color, 80) : white);
     if (t.right() + 1 >= fillEdge)
-        draw(t, mediaPlayer ? silver : black);
+        draw(t, besideColour);
     if (fillEdge >= t.left()) {
         const int right = roundHalfEven(fillEdge);
-        draw(QRect(QPoint(t.left(), t.top()), QPoint(right - 1, t.bottom())),
-             mediaPlayer ? lighten(color, 80) : white);
+        draw(QRect(QPoint(t.left(), t.top()), QPoint(right - 1, t.bottom())), overColour);
     }
 }
 
