@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -121,8 +122,9 @@ inline QString describe(const QWidget *w)
 }
 
 /**
- * Every visible label and button with text in @p window whose text, as rendered, stands out
- * less than @p minimum from its background. The window must be shown; it is rendered once.
+ * Every visible, enabled label and button with text in @p window whose text, as rendered,
+ * stands out less than @p minimum from its background. The window must be shown; it is
+ * rendered once.
  */
 inline QStringList contrastProblems(QWidget *window, double minimum = 4.5)
 {
@@ -135,11 +137,16 @@ inline QStringList contrastProblems(QWidget *window, double minimum = 4.5)
             texts.append(label);
     }
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        // A tool button that shows its icon only draws no text: its text is a tool tip.
+        const auto *tool = qobject_cast<QToolButton *>(button);
+        if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            continue;
         if (!button->text().trimmed().isEmpty())
             texts.append(button);
     }
     for (QWidget *w : std::as_const(texts)) {
-        if (!w->isVisibleTo(window) || w->width() < 4 || w->height() < 4)
+        // Text of a disabled control is dimmed on purpose and needs no contrast.
+        if (!w->isVisibleTo(window) || !w->isEnabled() || w->width() < 4 || w->height() < 4)
             continue;
         const QRect local(w->mapTo(window, QPoint(0, 0)), w->size());
         const QRect area(QPointF(local.topLeft()).toPoint() * ratio,

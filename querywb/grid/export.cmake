@@ -26,7 +26,11 @@ target_link_libraries(tavolo_gridexport PUBLIC Qt6::Core PRIVATE PkgConfig::XLSX
 if(KVN_BUILD_TESTS)
     # The test reads the HTML and XML back with libxml2.
     find_package(LibXml2 REQUIRED)
+    # Its million-row case writes every format under the sanitizers: minutes on a busy machine,
+    # more than Qt Test's five minutes per function allow.
     kvn_add_qtest(tst_gridexport
         SOURCES tests/tst_gridexport.cpp
-        LIBRARIES Tavolo::GridExport LibXml2::LibXml2)
+        LIBRARIES Tavolo::GridExport LibXml2::LibXml2
+        ENVIRONMENT QTEST_FUNCTION_TIMEOUT=1200000)
+    set_tests_properties(tst_gridexport PROPERTIES TIMEOUT 1500)
 endif()
