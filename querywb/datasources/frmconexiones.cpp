@@ -104,6 +104,23 @@ QString fileNameOf(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// An Access file's node shows the file name, with the full path as its tip; the path is what
+// connecting, disconnecting and the saved list go by.
+QTreeWidgetItem *addFileChild(QTreeWidget *tree, const QString &path)
+{
+    QTreeWidgetItem *item = addChild(tree, fileNameOf(path), fileNameOf(path));
+    if (item) {
+        item->setData(0, FrmConexiones::PathRole, path);
+        item->setToolTip(0, path);
+    }
+    return item;
+}
+
+QString filePathOf(const QTreeWidgetItem *node)
+{
+    return node->data(0, FrmConexiones::PathRole).toString();
+}
+
 } // namespace
 
 FrmConexiones::FrmConexiones(WorkbenchFrame *main) : QDialog(main->frameWindow()), m_main(main)
@@ -248,7 +265,7 @@ void FrmConexiones::loadMdbTree()
     resetTree(m_mdbTree);
     const QStringList &files = settings().MdbFileList;
     for (const QString &path : files) {
-        if (QTreeWidgetItem *node = addChild(m_mdbTree, fileNameOf(path), path))
+        if (QTreeWidgetItem *node = addFileChild(m_mdbTree, path))
             m_mdbTree->scrollToItem(node);
     }
     const DataSourceTable &table = dataSources();
@@ -299,8 +316,8 @@ void FrmConexiones::runAction(int index)
         break;
     case ConnectMdb:
         if (QTreeWidgetItem *node = selectedChild(m_mdbTree); node && !isMarked(node)) {
-            connectNode(node, accessConnectionString(m_opt97->isChecked(), node->text(0)),
-                        DataSourceEntry::AccessFile, node->text(0),
+            connectNode(node, accessConnectionString(m_opt97->isChecked(), filePathOf(node)),
+                        DataSourceEntry::AccessFile, filePathOf(node),
                         node->data(0, kvn::ItemKeyRole).toString());
         }
         break;
@@ -384,7 +401,7 @@ void FrmConexiones::disconnectNode(QTreeWidget *tree, int kind, const QString &q
         return;
 
     DataSourceTable &table = dataSources();
-    const QString text = node->text(0);
+    const QString text = kind == DataSourceEntry::Odbc ? node->text(0) : filePathOf(node);
     int n = 0;
     for (int i = 1; i <= table.count() && n == 0; ++i) {
         const DataSourceEntry &e = table.entry(i);
@@ -451,7 +468,7 @@ void FrmConexiones::addMdbFile()
     if (!chosen.accepted || chosen.path.isEmpty())
         return;
     // A file whose name is already in the tree gets no node; its path is still kept.
-    if (QTreeWidgetItem *node = addChild(m_mdbTree, fileNameOf(chosen.path), chosen.path))
+    if (QTreeWidgetItem *node = addFileChild(m_mdbTree, chosen.path))
         m_mdbTree->scrollToItem(node);
     settings().MdbFileList.append(chosen.path);
 }
@@ -467,7 +484,7 @@ void FrmConexiones::deleteMdbFile()
     QStringList files;
     QTreeWidgetItem *top = root(m_mdbTree);
     for (int i = 0; i < top->childCount(); ++i)
-        files.append(top->child(i)->text(0));
+        files.append(filePathOf(top->child(i)));
     settings().MdbFileList = files;
 }
 

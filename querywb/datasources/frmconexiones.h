@@ -34,6 +34,9 @@ public:
         DeleteMdb = 7,
     };
 
+    /** The full path of an Access file's node, which shows the file name only. */
+    static constexpr int PathRole = Qt::UserRole + 120;
+
     explicit FrmConexiones(WorkbenchFrame *main);
     ~FrmConexiones() override;
 

@@ -628,6 +628,9 @@ void FrmQuery::insertDataSource(const QString &key, const QString &text)
     m_chooser->insertItem(0, imageIcon(this, 1), text);
     m_chooser->setItemData(0, key, kvn::ItemKeyRole);
     m_chooser->setItemData(0, 1, kvn::ItemImageRole);
+    // An Access file shows its name; its full path is the key, shown as the tip.
+    if (key != text)
+        m_chooser->setItemData(0, key, Qt::ToolTipRole);
     // Inserting at the top moves the chosen item down; keep the choice the user sees.
 }
 

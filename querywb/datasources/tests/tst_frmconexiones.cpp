@@ -32,11 +32,19 @@ using namespace tavolo;
 
 namespace {
 
-QTreeWidgetItem *child(QTreeWidget *tree, const QString &text)
+// What a node stands for: a data source's name, or an Access file's full path (the node
+// itself shows the file name, with the path as its tip).
+QString nodeName(const QTreeWidgetItem *item)
+{
+    const QString path = item->data(0, FrmConexiones::PathRole).toString();
+    return path.isEmpty() ? item->text(0) : path;
+}
+
+QTreeWidgetItem *child(QTreeWidget *tree, const QString &name)
 {
     QTreeWidgetItem *root = tree->topLevelItem(0);
     for (int i = 0; i < root->childCount(); ++i) {
-        if (root->child(i)->text(0) == text)
+        if (nodeName(root->child(i)) == name)
             return root->child(i);
     }
     return nullptr;
@@ -47,7 +55,7 @@ QStringList childTexts(QTreeWidget *tree)
     QStringList out;
     QTreeWidgetItem *root = tree->topLevelItem(0);
     for (int i = 0; i < root->childCount(); ++i)
-        out.append(root->child(i)->text(0));
+        out.append(nodeName(root->child(i)));
     return out;
 }
 
@@ -214,6 +222,9 @@ void tst_FrmConexiones::treesAndMarks()
     QCOMPARE(childTexts(again.mdbTree()),
              (QStringList{file, m_dir.filePath(QStringLiteral("shop.db"))}));
     QCOMPARE(state(child(again.mdbTree(), file)), QStringLiteral("other.db|Connected|2"));
+    // Shown by file name, the full path in the tip.
+    QCOMPARE(child(again.mdbTree(), file)->text(0), QStringLiteral("other.db"));
+    QCOMPARE(child(again.mdbTree(), file)->toolTip(0), file);
     QCOMPARE(state(child(again.mdbTree(), m_dir.filePath(QStringLiteral("shop.db")))),
              QStringLiteral("shop.db||3"));
     QVERIFY(kvn::Prompt::history().isEmpty());

@@ -427,6 +427,9 @@ void tst_QueryExecution::accessFile()
     auto *chooser = sheet()->findChild<QComboBox *>(QStringLiteral("imgConexiones"));
     const int index = chooser->findText(QStringLiteral("Northwind"), Qt::MatchContains);
     QVERIFY2(index >= 0, qPrintable(chooser->itemText(0)));
+    // The chooser shows the file name; the full path is in the tip.
+    QCOMPARE(chooser->itemText(index), QStringLiteral("Northwind.mdb"));
+    QCOMPARE(chooser->itemData(index, Qt::ToolTipRole).toString(), path);
     chooser->setCurrentIndex(index);
 
     sheet()->setSqlText(QStringLiteral("SELECT * FROM [Order Details] ORDER BY OrderID"));
