@@ -170,8 +170,7 @@ public:
             return it.value();
         const QPalette &palette = q->palette();
         const QColor window = colorFromNumber(
-            colours.value(CodeEditor::ColorWindow,
-                          numberFromColor(palette.color(QPalette::Base))));
+            colours.value(CodeEditor::ColorWindow, numberFromColor(palette.color(QPalette::Base))));
         return defaultColor(item, palette, window);
     }
     QFont styledFont(int item) const

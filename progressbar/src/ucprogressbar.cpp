@@ -517,8 +517,8 @@ void ucProgressBarPrivate::drawText(QImage &img, const QRect &r)
     // The text over the fill and beside it, each in its style's colour where that reads there.
     const double fillEdge = rRight * double(percent) / 100.0;
     const bool horizontal = orientation == ucProgressBar::cOrientation::ccOrientationHorizontal;
-    const int edge = horizontal ? std::clamp(roundHalfEven(fillEdge), t.left(), t.right() + 1)
-                                : t.left();
+    const int edge =
+        horizontal ? std::clamp(roundHalfEven(fillEdge), t.left(), t.right() + 1) : t.left();
     const QRect overFill(t.topLeft(), QPoint(edge - 1, t.bottom()));
     const QRect beside(QPoint(edge, t.top()), t.bottomRight());
     if (!mediaPlayer && !metallic) {
@@ -531,9 +531,9 @@ void ucProgressBarPrivate::drawText(QImage &img, const QRect &r)
         return;
     }
     const ColorValue besideColour = readableOn(img, beside, mediaPlayer ? silver : black);
-    const ColorValue overColour = readableOn(
-        img, QRect(t.topLeft(), QPoint(roundHalfEven(fillEdge) - 1, t.bottom())),
-        mediaPlayer ? lighten(color, 80) : white);
+    const ColorValue overColour =
+        readableOn(img, QRect(t.topLeft(), QPoint(roundHalfEven(fillEdge) - 1, t.bottom())),
+                   mediaPlayer ? lighten(color, 80) : white);
     if (t.right() + 1 >= fillEdge)
         draw(t, besideColour);
     if (fillEdge >= t.left()) {
