@@ -2,9 +2,14 @@
 
 #include "kvnqtprompts_p.h"
 
+#include "kvncoreutility.h"
+#include "kvnprofile.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <deque>
@@ -232,8 +237,42 @@ QString Prompt::input(QWidget *parent, const QString &prompt, const QString &cap
     return answer;
 }
 
-FileDialogResult Prompt::fileDialog(QWidget *parent, const FileDialogRequest &request, bool save)
+namespace {
+
+const QString RecentFoldersSection = QStringLiteral("Recent Folders");
+
+QString familySettingsFile()
 {
+    static const char anchor = 0;
+    return dataFolder("HALVERA_HOME", moduleFolder(&anchor), QStringLiteral("halvera")) +
+           QStringLiteral("halvera.ini");
+}
+
+bool isFolder(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+QString startFolder(const FileDialogRequest &request)
+{
+    if (isFolder(request.initialFolder))
+        return request.initialFolder;
+    if (!request.folderKey.isEmpty()) {
+        const QString last =
+            Profile::readValue(familySettingsFile(), RecentFoldersSection, request.folderKey);
+        if (isFolder(last))
+            return last;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return isFolder(documents) ? documents : QDir::homePath();
+}
+
+} // namespace
+
+FileDialogResult Prompt::fileDialog(QWidget *parent, const FileDialogRequest &asked, bool save)
+{
+    FileDialogRequest request = asked;
+    request.initialFolder = startFolder(asked);
     PromptRecord entry;
     entry.kind = save ? PromptRecord::Kind::SaveFile : PromptRecord::Kind::OpenFile;
     entry.icon = save ? QStringLiteral("save") : QStringLiteral("open");
@@ -244,6 +283,11 @@ FileDialogResult Prompt::fileDialog(QWidget *parent, const FileDialogRequest &re
                                          : state().backend->openFile(parent, request);
     entry.answer = result.accepted ? result.path : QStringLiteral("Cancel");
     record(entry);
+    if (result.accepted && !request.folderKey.isEmpty() && !result.path.trimmed().isEmpty()) {
+        // Remembering is a convenience: a settings file that cannot be written changes nothing.
+        Profile::writeValue(familySettingsFile(), RecentFoldersSection, request.folderKey,
+                            QFileInfo(result.path.trimmed()).absolutePath());
+    }
     return result;
 }
 

@@ -68,7 +68,13 @@ struct KVNENGINE_EXPORT FileDialogRequest
     QString filter;
     /** 1-based index of the filter chosen first. */
     int filterIndex = 1;
+    /** Where the dialog starts. When empty (or no folder), it starts in the folder last used
+     *  for files of kind @c folderKey, and otherwise in the user's Documents folder (the home
+     *  folder when there is none). */
     QString initialFolder;
+    /** The kind of file asked for ("sql", "xml", "pdf", ...): the folder of the file chosen is
+     *  remembered under this key in the family's settings, for the next dialog of the kind. */
+    QString folderKey;
     /** File name proposed in the dialog. */
     QString fileName;
     /** Extension, without the dot, added to a typed name that has none. */

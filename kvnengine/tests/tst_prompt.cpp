@@ -1,9 +1,13 @@
 #include "kvnprompt.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 // Declared in the engine for the Qt backend: "desc|pattern|..." to Qt name filters.
 namespace kvn {
@@ -11,6 +15,27 @@ QStringList qtNameFilters(const QString &filter);
 }
 
 using namespace kvn;
+
+namespace {
+
+// Answers as the scripted backend does and keeps the folder each file dialog started in.
+class FolderRecorder : public ScriptedPromptBackend
+{
+public:
+    FileDialogResult openFile(QWidget *parent, const FileDialogRequest &request) override
+    {
+        started.append(request.initialFolder);
+        return ScriptedPromptBackend::openFile(parent, request);
+    }
+    FileDialogResult saveFile(QWidget *parent, const FileDialogRequest &request) override
+    {
+        started.append(request.initialFolder);
+        return ScriptedPromptBackend::saveFile(parent, request);
+    }
+    QStringList started;
+};
+
+} // namespace
 
 class tst_Prompt : public QObject
 {
@@ -23,6 +48,7 @@ private Q_SLOTS:
     void inputFileAndPrinter();
     void nameFilters_data();
     void nameFilters();
+    void startFolders();
 
 private:
     ScriptedPromptBackend *m_prompts = nullptr;
@@ -134,4 +160,52 @@ void tst_Prompt::nameFilters()
 }
 
 QTEST_MAIN(tst_Prompt)
+// A dialog starts where the caller says; else where a file of its kind was last chosen; else in
+// Documents, or home when there is no Documents folder.
+void tst_Prompt::startFolders()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString documents = home + QStringLiteral("/Documents");
+    const QString xmlFolder = dir.filePath(QStringLiteral("xml files"));
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(xmlFolder));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qputenv("HALVERA_HOME", QFile::encodeName(dir.path()));
+    auto owned = std::make_unique<FolderRecorder>();
+    FolderRecorder *prompts = owned.get();
+    Prompt::setBackend(std::move(owned));
+
+    FileDialogRequest xml;
+    xml.folderKey = QStringLiteral("xml");
+    FileDialogRequest pdf;
+    pdf.folderKey = QStringLiteral("pdf");
+    FileDialogRequest fixed;
+    fixed.initialFolder = xmlFolder;
+
+    QVERIFY(!Prompt::openFile(nullptr, xml).accepted);
+    QVERIFY(QDir().mkpath(documents));
+    prompts->queueAnswer(xmlFolder + QStringLiteral("/tree.xml"));
+    QVERIFY(Prompt::saveFile(nullptr, xml).accepted);
+    QVERIFY(!Prompt::openFile(nullptr, xml).accepted); // a cancel forgets nothing
+    QVERIFY(!Prompt::openFile(nullptr, xml).accepted);
+    QVERIFY(!Prompt::openFile(nullptr, pdf).accepted);
+    prompts->queueAnswer(documents + QStringLiteral("/a.pdf"));
+    QVERIFY(Prompt::openFile(nullptr, fixed).accepted); // no kind: nothing remembered
+    QVERIFY(!Prompt::openFile(nullptr, pdf).accepted);
+    QCOMPARE(prompts->started,
+             (QStringList{home, documents, xmlFolder, xmlFolder, documents, xmlFolder, documents}));
+
+    // Kept in the family's settings, where any program of the family finds it.
+    QFile settings(dir.filePath(QStringLiteral("halvera.ini")));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY(settings.readAll().contains("[Recent Folders]"));
+    // A remembered folder that went away is passed over.
+    QVERIFY(QDir(xmlFolder).removeRecursively());
+    prompts->started.clear();
+    QVERIFY(!Prompt::openFile(nullptr, xml).accepted);
+    QCOMPARE(prompts->started, QStringList{documents});
+    Prompt::setBackend(nullptr);
+}
+
 #include "tst_prompt.moc"

@@ -38,18 +38,17 @@ bool printsToFile(const QPrinter &printer)
 
 bool choosePdfFile(QWidget *owner, QPrinter *printer, const QString &proposedName)
 {
+    // The folder of this printer's last file; before one, the folder of the last PDF saved by
+    // the family's programs, or Documents.
     const QString last = printer->outputFileName();
-    QString folder = last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
+    const QString folder = last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
 
     kvn::FileDialogRequest request;
     request.title = QStringLiteral("Save PDF As ...");
     request.filter = QStringLiteral("PDF Files (*.pdf)|*.pdf");
     request.filterIndex = 1;
     request.initialFolder = folder;
+    request.folderKey = QStringLiteral("pdf");
     request.fileName = proposedName;
     request.defaultExtension = QStringLiteral("pdf");
     request.options = kvn::FileOption::OverwritePrompt | kvn::FileOption::HideReadOnly |

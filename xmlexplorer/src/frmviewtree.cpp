@@ -362,6 +362,7 @@ void FrmViewTree::openFileCommand()
     request.filterIndex = 1;
     request.defaultExtension = QStringLiteral("xml");
     request.title = QStringLiteral("Open XML file");
+    request.folderKey = QStringLiteral("xml");
     const kvn::FileDialogResult chosen = kvn::Prompt::openFile(this, request);
     if (!chosen.accepted || chosen.path.isEmpty())
         return;

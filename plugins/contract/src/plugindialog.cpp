@@ -78,6 +78,7 @@ QString PluginDialog::chooseFileUrl(const QString &filter)
     kvn::FileDialogRequest request;
     request.title = QStringLiteral("Choose a file ...");
     request.filter = filter;
+    request.folderKey = QStringLiteral("media");
     const kvn::FileDialogResult chosen = kvn::Prompt::openFile(this, request);
     if (!chosen.accepted || chosen.path.isEmpty())
         return QString();
