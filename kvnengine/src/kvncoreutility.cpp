@@ -68,20 +68,59 @@ QString errorText(const QString &operation, long long number, const QString &tex
     return QStringLiteral("%1 : %2 %3").arg(operation).arg(number).arg(text);
 }
 
-QString dataFolder(const char *overrideVariable, const QString &ownFolder, const QString &appName)
+namespace {
+
+// The deliverable's own folder, when its files may go there: it can be written and is no system
+// folder (root can write /usr/bin, but nothing belongs beside a system binary). Empty otherwise.
+QString usableOwnFolder(const QString &ownFolder)
+{
+    const QFileInfo own(ownFolder);
+    if (!own.isDir() || !own.isWritable())
+        return {};
+    const QString path = own.canonicalFilePath();
+    if (path == QLatin1String("/usr") || path.startsWith(QLatin1String("/usr/")))
+        return {};
+    return withTrailingSeparator(own.absoluteFilePath());
+}
+
+QString overriddenFolder(const char *overrideVariable)
 {
     const QString overridden = qEnvironmentVariable(overrideVariable);
-    if (!overridden.isEmpty()) {
-        QDir().mkpath(overridden);
-        return withTrailingSeparator(QDir(overridden).absolutePath());
-    }
-    const QFileInfo own(ownFolder);
-    if (own.isDir() && own.isWritable())
-        return withTrailingSeparator(own.absoluteFilePath());
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                           QLatin1Char('/') + appName;
-    QDir().mkpath(config);
-    return withTrailingSeparator(config);
+    if (overridden.isEmpty())
+        return {};
+    QDir().mkpath(overridden);
+    return withTrailingSeparator(QDir(overridden).absolutePath());
+}
+
+QString createdFolder(const QString &folder)
+{
+    QDir().mkpath(folder);
+    return withTrailingSeparator(folder);
+}
+
+} // namespace
+
+QString dataFolder(const char *overrideVariable, const QString &ownFolder, const QString &appName)
+{
+    if (const QString overridden = overriddenFolder(overrideVariable); !overridden.isEmpty())
+        return overridden;
+    if (const QString own = usableOwnFolder(ownFolder); !own.isEmpty())
+        return own;
+    return createdFolder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QLatin1Char('/') + appName);
+}
+
+QString stateFolder(const char *overrideVariable, const QString &ownFolder, const QString &appName)
+{
+    if (const QString overridden = overriddenFolder(overrideVariable); !overridden.isEmpty())
+        return overridden;
+    if (const QString own = usableOwnFolder(ownFolder); !own.isEmpty())
+        return own;
+    // Qt 6.4 knows no state location yet; this is the XDG base directory rule.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QLatin1String("/.local/state");
+    return createdFolder(state + QLatin1Char('/') + appName);
 }
 
 QString moduleFolder(const void *address)

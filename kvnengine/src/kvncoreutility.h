@@ -38,11 +38,18 @@ KVNENGINECORE_EXPORT QString errorText(const QString &operation, long long numbe
 /**
  * The folder where a deliverable keeps its files: the folder named by the environment variable
  * @p overrideVariable when that is set; otherwise @p ownFolder (the program's or library's own
- * folder) when it can be written; otherwise the user's configuration folder for @p appName,
- * created when missing. The result ends in "/".
+ * folder) when it can be written and is no system folder (under /usr); otherwise the user's
+ * configuration folder for @p appName, created when missing. The result ends in "/".
  */
 KVNENGINECORE_EXPORT QString dataFolder(const char *overrideVariable, const QString &ownFolder,
                                         const QString &appName);
+/**
+ * The folder for what a deliverable records as it runs (history, logs, saved sheets): the same as
+ * dataFolder() while that is the override or @p ownFolder; otherwise the user's state folder for
+ * @p appName ($XDG_STATE_HOME, by default ~/.local/state), created when missing. Ends in "/".
+ */
+KVNENGINECORE_EXPORT QString stateFolder(const char *overrideVariable, const QString &ownFolder,
+                                         const QString &appName);
 /** The folder of the shared library or program that holds @p address, ending in "/". */
 KVNENGINECORE_EXPORT QString moduleFolder(const void *address);
 

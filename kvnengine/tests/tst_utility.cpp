@@ -16,6 +16,7 @@ private Q_SLOTS:
     void field();
     void pathsAndValues();
     void dataFolder();
+    void stateFolder();
 };
 
 void tst_Utility::trailingSeparator_data()
@@ -100,6 +101,47 @@ void tst_Utility::dataFolder()
     QCOMPARE(kvn::dataFolder("KVN_TEST_HOME", missing, QStringLiteral("tavolo")),
              config.path() + QStringLiteral("/tavolo/"));
     QVERIFY(QDir(config.filePath(QStringLiteral("tavolo"))).exists());
+
+    // A system folder is never written, even by root, who could.
+    QCOMPARE(kvn::dataFolder("KVN_TEST_HOME", QStringLiteral("/usr/bin"), QStringLiteral("tavolo")),
+             config.path() + QStringLiteral("/tavolo/"));
+}
+
+void tst_Utility::stateFolder()
+{
+    QTemporaryDir own;
+    QTemporaryDir home;
+    const QString state = home.filePath(QStringLiteral("state"));
+    qputenv("XDG_STATE_HOME", state.toLocal8Bit());
+    qunsetenv("KVN_TEST_HOME");
+
+    // A folder of its own that can be written keeps everything together, as does the override.
+    QCOMPARE(kvn::stateFolder("KVN_TEST_HOME", own.path(), QStringLiteral("tavolo")),
+             own.path() + QLatin1Char('/'));
+    const QString overridden = own.filePath(QStringLiteral("elsewhere"));
+    qputenv("KVN_TEST_HOME", overridden.toLocal8Bit());
+    QCOMPARE(
+        kvn::stateFolder("KVN_TEST_HOME", QStringLiteral("/usr/bin"), QStringLiteral("tavolo")),
+        overridden + QLatin1Char('/'));
+    qunsetenv("KVN_TEST_HOME");
+
+    // An installed program records in the user's state folder, created when missing.
+    QCOMPARE(
+        kvn::stateFolder("KVN_TEST_HOME", QStringLiteral("/usr/bin"), QStringLiteral("tavolo")),
+        state + QStringLiteral("/tavolo/"));
+    QVERIFY(QDir(state + QStringLiteral("/tavolo")).exists());
+    const QString missing = own.filePath(QStringLiteral("no/such/folder"));
+    QCOMPARE(kvn::stateFolder("KVN_TEST_HOME", missing, QStringLiteral("tavolo")),
+             state + QStringLiteral("/tavolo/"));
+
+    // Without XDG_STATE_HOME the default of the XDG base directories applies.
+    qunsetenv("XDG_STATE_HOME");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString fromHome =
+        kvn::stateFolder("KVN_TEST_HOME", QStringLiteral("/usr/bin"), QStringLiteral("tavolo"));
+    qputenv("HOME", oldHome);
+    QCOMPARE(fromHome, home.path() + QStringLiteral("/.local/state/tavolo/"));
 }
 
 QTEST_GUILESS_MAIN(tst_Utility)

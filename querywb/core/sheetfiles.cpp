@@ -181,7 +181,7 @@ SheetFiles &sheetFiles()
     // Claimed again when the program folder changes (tests move it between cases).
     static QString claimedFor;
     std::unique_ptr<SheetFiles> &files = claimed();
-    const QString folder = programFolder();
+    const QString folder = stateFolder();
     if (!files || folder != claimedFor) {
         files.reset();
         files = std::make_unique<SheetFiles>(folder);

@@ -29,6 +29,12 @@ QString programFolder()
                            QStringLiteral("tavolo"));
 }
 
+QString stateFolder()
+{
+    return kvn::stateFolder("TAVOLO_HOME", QCoreApplication::applicationDirPath(),
+                            QStringLiteral("tavolo"));
+}
+
 QString ReadSetting(const QString &section, const QString &key, const QString &fileName)
 {
     // Read whole: the old 254-character cap would cut long paths short.
@@ -127,8 +133,7 @@ void readStartupSettings(Settings &s)
     s.EditorTextColour = kvn::valueOrDefault(read("Editor", QStringLiteral("ColorFuente")),
                                              QStringLiteral("8388608"))
                              .toInt();
-    s.HistoryFolder =
-        kvn::valueOrDefault(read("Historial", QStringLiteral("Path")), programFolder());
+    s.HistoryFolder = kvn::valueOrDefault(read("Historial", QStringLiteral("Path")), stateFolder());
     s.HistoryLimitText =
         kvn::valueOrDefault(read("Historial", QStringLiteral("Numero")), QStringLiteral("100"));
     bool isNumber = false;

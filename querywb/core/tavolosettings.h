@@ -69,6 +69,9 @@ inline QString settingsFileName()
 /** Where the workbench keeps its files: its own folder, the user's configuration folder when
  *  that cannot be written, or $TAVOLO_HOME. Ends in "/". */
 QString programFolder();
+/** Where the workbench records as it runs (history, log, saved sheets): the program folder while
+ *  that is its own or $TAVOLO_HOME, otherwise the user's state folder. Ends in "/". */
+QString stateFolder();
 
 /** One value of @p fileName in the program folder, trimmed; empty when missing. Read whole. */
 QString ReadSetting(const QString &section, const QString &key, const QString &fileName);
