@@ -20,6 +20,9 @@ PACKAGES=(
     libwmf-bin libwmf-dev libemf2svg-dev gsfonts libvips-tools
     # running windows without a display, fonts, screenshots
     xvfb xauth fonts-dejavu-core
+    # the desktop: themed icons for the toolbars, checkers of the installed desktop entry and
+    # metainfo
+    breeze-icon-theme desktop-file-utils appstream
     # test peers: database server, readers of what we write
     postgresql postgresql-client python3 python3-xlrd python3-openpyxl poppler-utils
     libreoffice-calc-nogui

@@ -1,6 +1,9 @@
 #include "kvnutility.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QWidget>
 
 namespace kvn {
@@ -41,6 +44,25 @@ void setUpWindow(QWidget *window, bool minimizeButton, bool maximizeButton, bool
     window->setWindowFlag(Qt::WindowMaximizeButtonHint, maximizeButton);
     if (wasVisible)
         window->show();
+}
+
+void useIconTheme()
+{
+    // Platforms without a desktop theme (offscreen, a bare X server) search Qt's resources only.
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList system =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                  QStandardPaths::LocateDirectory);
+    for (const QString &path : system) {
+        if (!paths.contains(path))
+            paths.append(path);
+    }
+    QIcon::setThemeSearchPaths(paths);
+    const QString family = QStringLiteral("breeze");
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor"))
+        QIcon::setThemeName(family);
+    QIcon::setFallbackThemeName(family);
 }
 
 } // namespace kvn

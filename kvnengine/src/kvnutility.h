@@ -24,5 +24,11 @@ KVNENGINE_EXPORT void setUpWindow(QWidget *window, QObject *reserved = nullptr);
  */
 KVNENGINE_EXPORT void setUpWindow(QWidget *window, bool minimizeButton, bool maximizeButton,
                                   bool reserved1, bool reserved2);
+/**
+ * Makes themed icons findable: the breeze theme (a dependency of the family) stands in when the
+ * platform names no theme, and is the fallback of any other theme, so that toolbars show their
+ * own icons before the toolkit's few standard pixmaps. Call once the application exists.
+ */
+KVNENGINE_EXPORT void useIconTheme();
 
 } // namespace kvn

@@ -46,12 +46,13 @@ struct ButtonDef
     bool separatorAfter;
 };
 
-// The toolbar, in order.
+// The toolbar, in order. No two buttons share an icon, neither in the theme nor among the
+// standard pixmaps that stand in where no theme has the icon.
 constexpr ButtonDef Buttons[] = {
     {"cmdConectar", "Connect to DataSource", "network-connect", QStyle::SP_DriveNetIcon, false},
     {"cmdDesconectar", "Disconnect DataSource", "network-disconnect", QStyle::SP_BrowserStop, true},
-    {"cmdIniTrx", "Begin Transaction", "media-record", QStyle::SP_MediaPlay, false},
-    {"cmdRollTrx", "Rollback Transaction", "edit-undo", QStyle::SP_ArrowBack, false},
+    {"cmdIniTrx", "Begin Transaction", "media-record", QStyle::SP_DialogYesButton, false},
+    {"cmdRollTrx", "Rollback Transaction", "document-revert", QStyle::SP_DialogCancelButton, false},
     {"cmdFinTrx", "Commit Transaction", "dialog-ok-apply", QStyle::SP_DialogApplyButton, true},
     {"cmdNuevo", "New Query", "document-new", QStyle::SP_FileIcon, false},
     {"cmdEliminar", "Remove Query", "window-close", QStyle::SP_TitleBarCloseButton, false},

@@ -6,13 +6,18 @@
 #include "tavolosettings.h"
 
 #include "kvnprompt.h"
+#include "kvnutility.h"
 
 #include <QAction>
 #include <QFile>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +56,8 @@ private Q_SLOTS:
     void auxiliaryWindows();
     void sheetsSavedSoonAfterAnEdit();
     void firstStartShowsEveryToolbarButton();
+    void toolbarButtonsShowIconsOfTheirOwn_data();
+    void toolbarButtonsShowIconsOfTheirOwn();
     void windowLayoutComesBack();
 
 private:
@@ -326,6 +333,52 @@ void tst_FrmMain::firstStartShowsEveryToolbarButton()
         ++buttons;
     }
     QCOMPARE(buttons, 26); // the 24 of the window's design, Run Script and Explain
+}
+
+void tst_FrmMain::toolbarButtonsShowIconsOfTheirOwn_data()
+{
+    QTest::addColumn<bool>("themed");
+    QTest::newRow("the icon theme the family depends on") << true;
+    QTest::newRow("no theme: the toolkit's standard pixmaps") << false;
+}
+
+void tst_FrmMain::toolbarButtonsShowIconsOfTheirOwn()
+{
+    QFETCH(bool, themed);
+    const QString theme = QIcon::themeName();
+    const QString fallback = QIcon::fallbackThemeName();
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeName(theme);
+        QIcon::setFallbackThemeName(fallback);
+    });
+    if (themed) {
+        QIcon::setThemeName(QString());
+        kvn::useIconTheme();
+    } else {
+        QIcon::setThemeName(QStringLiteral("no-such-theme"));
+        QIcon::setFallbackThemeName(QStringLiteral("no-such-theme"));
+    }
+    start();
+    auto *toolBar = m_main->findChild<QToolBar *>(QStringLiteral("tbrMain"));
+    QVERIFY(toolBar);
+    // Two buttons look alike when their icons draw the same pixels.
+    QHash<QByteArray, QString> byLook;
+    for (QAction *action : toolBar->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QString key = action->objectName();
+        if (themed)
+            QVERIFY2(!action->icon().name().isEmpty(),
+                     qPrintable(key + QStringLiteral(" is not themed")));
+        const QImage image =
+            action->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!image.isNull(), qPrintable(key));
+        const QByteArray look(reinterpret_cast<const char *>(image.constBits()),
+                              image.sizeInBytes());
+        QVERIFY2(!byLook.contains(look),
+                 qPrintable(key + QStringLiteral(" looks like ") + byLook.value(look)));
+        byLook.insert(look, key);
+    }
 }
 
 void tst_FrmMain::windowLayoutComesBack()
