@@ -45,6 +45,6 @@ function(kvn_add_component target)
     set_target_properties(${target} PROPERTIES
         LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")
     if(NOT ARG_NO_INSTALL)
-        install(TARGETS ${target} LIBRARY DESTINATION "${KVN_INSTALL_COMPONENTDIR}")
+        kvn_install(${target} "${KVN_INSTALL_COMPONENTDIR}")
     endif()
 endfunction()

@@ -23,6 +23,30 @@ if(KVN_FUZZ)
     add_link_options(-fsanitize=address)
 endif()
 
+# kvn_install_rpath_for(<variable> <install dir>)
+# The RPATH with which a file installed to <install dir> (relative to the prefix) finds the
+# family's private libraries in KVN_INSTALL_PRIVLIBDIR, relative to its own place so that an
+# installation can be moved.
+function(kvn_install_rpath_for variable installdir)
+    file(RELATIVE_PATH rel "/${installdir}" "/${KVN_INSTALL_PRIVLIBDIR}")
+    if(rel STREQUAL "")
+        set(${variable} "$ORIGIN" PARENT_SCOPE)
+    else()
+        set(${variable} "$ORIGIN/${rel}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# kvn_install(target <install dir>)
+# Installs a program, plug-in or private library to <install dir> with the RPATH that finds the
+# family's libraries from there. A private library gets no development symlink.
+function(kvn_install target installdir)
+    kvn_install_rpath_for(rpath "${installdir}")
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
+    install(TARGETS ${target}
+            RUNTIME DESTINATION "${installdir}"
+            LIBRARY DESTINATION "${installdir}" NAMELINK_SKIP)
+endfunction()
+
 # kvn_add_qtest(tst_name SOURCES a.cpp ... LIBRARIES lib ... [ENVIRONMENT VAR=VALUE ...] [LABELS l ...])
 # One Qt Test executable and its ctest entry; windows run on the offscreen platform.
 function(kvn_add_qtest name)

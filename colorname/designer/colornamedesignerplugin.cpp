@@ -11,7 +11,7 @@ ColorNameDesignerPlugin::ColorNameDesignerPlugin(QObject *parent)
                             QStringLiteral("List of named web colours"),
                             QStringLiteral("Lists 90 named web colours; a click on a row reports "
                                            "the colour through SelectColor."),
-                            QSize(237, 364)})
+                            QSize(237, 364), QStringLiteral(":/kvncolorname/kvncolorname.svg")})
 {
 }
 

@@ -21,6 +21,8 @@ void TestColorNameDesigner::pluginMakesTheControl()
     QVERIFY(plugin);
     QVERIFY(!plugin->isContainer());
     QVERIFY(plugin->domXml().contains(u"class=\"%1\""_s.arg(plugin->name())));
+    // The widget box shows the control by its own icon.
+    QVERIFY(!plugin->icon().pixmap(22, 22).isNull());
 
     QWidget parent;
     QWidget *control = plugin->createWidget(&parent);

@@ -17,7 +17,8 @@ struct DesignerWidgetInfo
     QString includeFile;
     QString toolTip;
     QString whatsThis;
-    QSize size; ///< the size a new instance gets on a form
+    QSize size;       ///< the size a new instance gets on a form
+    QString iconFile; ///< the widget box's icon, a resource of the plug-in
 };
 
 /**
@@ -35,7 +36,7 @@ public:
     QString toolTip() const override { return m_info.toolTip; }
     QString whatsThis() const override { return m_info.whatsThis; }
     QString includeFile() const override { return m_info.includeFile; }
-    QIcon icon() const override { return {}; }
+    QIcon icon() const override { return QIcon(m_info.iconFile); }
     bool isContainer() const override { return false; }
     QString domXml() const override
     {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
@@ -232,6 +233,14 @@ QString LanguageSet::errorString() const
     return m_error;
 }
 
+QString LanguageSet::installedLanguagePath()
+{
+    static const int anchor = 0;
+    const QString folder =
+        QDir::cleanPath(moduleFolder(&anchor) + QStringLiteral(KVN_LANGUAGES_FROM_LIBRARY));
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
 bool LanguageSet::Load()
 {
     return Load(m_languagePath);
@@ -243,9 +252,11 @@ bool LanguageSet::Load(const QString &folder)
     m_problems.clear();
     m_entries.clear();
     LanguageRegistry::prepare();
-    if (folder.isEmpty())
+    // The host's folder wins; without one the code views still colour with what was installed.
+    const QString source = folder.isEmpty() ? installedLanguagePath() : folder;
+    if (source.isEmpty())
         return true;
-    const QDir dir(folder);
+    const QDir dir(source);
     // Sorted by name, so that the first of two definitions of one extension is always the same.
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     for (const QString &fileName : files) {

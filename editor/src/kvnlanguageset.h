@@ -39,11 +39,16 @@ public:
      *  without one. By default the family's settings folder of this library. */
     void setSettingsFolder(const QString &folder);
 
-    /** Reads the languages folder and rebuilds the set. A definition that is malformed, is no
+    /** The language definitions installed with the family, found from where this library is;
+     *  empty when there are none (a build tree). */
+    static QString installedLanguagePath();
+
+    /** Reads the languages folder and rebuilds the set. Without a folder, the installed
+     *  definitions are read. A definition that is malformed, is no
      *  regular file or is larger than a few megabytes is skipped, logged once per process and
      *  listed in problems(); every other one loads. @return false when one was skipped. */
     bool Load();
-    /** The explorer's form: the folder is the argument. */
+    /** The explorer's form: the folder is the argument (the installed definitions when empty). */
     bool Load(const QString &folder);
     /** Dresses @p editor for @p fileName. @return false when a colour to apply is empty or not a
      *  number: what was applied before stays. An extension no language lists changes nothing. */

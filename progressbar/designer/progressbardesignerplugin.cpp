@@ -12,7 +12,7 @@ ProgressBarDesignerPlugin::ProgressBarDesignerPlugin(QObject *parent)
            QStringLiteral(
                "A progress bar drawn flat, blocky, glossy, with a gradient, hatched, with a "
                "picture, as a search animation or metallic, horizontally or vertically."),
-           QSize(200, 24)})
+           QSize(200, 24), QStringLiteral(":/kvnpgbbar/ucprogressbar.svg")})
 {
 }
 
