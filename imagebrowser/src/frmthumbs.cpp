@@ -254,9 +254,12 @@ void FrmThumbs::startFill()
     m_watcher = new QFutureWatcher<QImage>(this);
     connect(m_watcher, &QFutureWatcherBase::resultReadyAt, this, &FrmThumbs::takeReadyResults);
     connect(m_watcher, &QFutureWatcherBase::finished, this, &FrmThumbs::takeReadyResults);
-    m_future = QtConcurrent::mapped(&m_pool, paths, [](const QByteArray &path) {
+    // Decoded at the screen's density, so that a thumbnail on a 2× screen is not a blown-up
+    // 64-pixel picture.
+    const qreal pixelRatio = m_picSlide->devicePixelRatioF();
+    m_future = QtConcurrent::mapped(&m_pool, paths, [pixelRatio](const QByteArray &path) {
         // A file no reader can decode is left out of the sheet.
-        return ThumbnailDecoder::makeThumbnail(path);
+        return ThumbnailDecoder::makeThumbnail(path, nullptr, pixelRatio);
     });
     m_watcher->setFuture(m_future);
 }

@@ -33,6 +33,22 @@ namespace {
 
 // Icons and cursors show at the desktop's large icon size.
 constexpr int LargeIconSize = 32;
+
+// A length in device-independent pixels as device pixels at @p ratio.
+int devicePixels(int length, qreal ratio)
+{
+    return std::max(1, int(std::lround(length * ratio)));
+}
+
+// Where the image goes in the thumbnail, in device pixels: thumbnailPlacement() at @p ratio.
+QRect devicePlacement(const QSize &naturalSize, qreal ratio)
+{
+    const QRect placement = thumbnailPlacement(naturalSize);
+    if (placement.isEmpty() || ratio == 1.0)
+        return placement;
+    return {int(std::lround(placement.x() * ratio)), int(std::lround(placement.y() * ratio)),
+            devicePixels(placement.width(), ratio), devicePixels(placement.height(), ratio)};
+}
 // A metafile is drawn no larger than this; the thumbnail needs far less.
 constexpr int MetafileMaxSide = 512;
 // A camera's EXIF block lies in the first 64 KB of the file.
@@ -57,7 +73,7 @@ void ensureAllocationLimit()
 
 // Picks the icon entry nearest the large icon size, the bigger one on a tie, and brings it to
 // exactly that size as the desktop's icon loader does.
-QImage readIcon(QImageReader &reader)
+QImage readIcon(QImageReader &reader, int wanted)
 {
     int best = -1;
     int bestDistance = 0;
@@ -68,7 +84,7 @@ QImage readIcon(QImageReader &reader)
             break;
         const QSize size = reader.size();
         const int side = std::max(size.width(), size.height());
-        const int distance = std::abs(side - LargeIconSize);
+        const int distance = std::abs(side - wanted);
         if (best < 0 || distance < bestDistance || (distance == bestDistance && side > bestSide)) {
             best = i;
             bestDistance = distance;
@@ -80,9 +96,8 @@ QImage readIcon(QImageReader &reader)
     QImage icon = reader.read();
     if (icon.isNull())
         return {};
-    if (icon.size() != QSize(LargeIconSize, LargeIconSize))
-        icon = icon.scaled(LargeIconSize, LargeIconSize, Qt::IgnoreAspectRatio,
-                           Qt::SmoothTransformation);
+    if (icon.size() != QSize(wanted, wanted))
+        icon = icon.scaled(wanted, wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return icon;
 }
 
@@ -156,7 +171,7 @@ QByteArray exifThumbnailBytes(QIODevice *device)
 
 // The embedded thumbnail stands in for the picture when it shows the same frame (same
 // proportions, no letterbox bars) and is at least as large as the thumbnail needs.
-QImage exifThumbnail(QByteArray bytes, const QSize &naturalSize)
+QImage exifThumbnail(QByteArray bytes, const QSize &naturalSize, qreal ratio)
 {
     if (bytes.isEmpty())
         return {};
@@ -164,8 +179,9 @@ QImage exifThumbnail(QByteArray bytes, const QSize &naturalSize)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "jpeg");
     const QSize size = reader.size();
-    const QRect placement = thumbnailPlacement(naturalSize);
-    if (!size.isValid() || std::max(size.width(), size.height()) < ThumbnailSize ||
+    const QRect placement = devicePlacement(naturalSize, ratio);
+    if (!size.isValid() ||
+        std::max(size.width(), size.height()) < devicePixels(ThumbnailSize, ratio) ||
         size.width() < placement.width() || size.height() < placement.height())
         return {};
     const double aspect = double(naturalSize.width()) / naturalSize.height();
@@ -191,8 +207,8 @@ QImage oriented(QImage image, QImageIOHandler::Transformations orientation)
 
 // Reads @p device with Qt's readers, decoding straight to the placement size where the
 // format can (JPEG shrinks while it decodes). Sets @p naturalSize to the file's own size.
-QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon, QSize *naturalSize,
-                  QString *error)
+QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon, qreal ratio,
+                  QSize *naturalSize, QString *error)
 {
     // Looked for before the reader moves through the file.
     const QByteArray embedded = format.isEmpty() ? exifThumbnailBytes(device) : QByteArray();
@@ -205,8 +221,8 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon, QSiz
         return {};
     }
     if (asIcon && (reader.format() == "ico" || reader.format() == "cur")) {
-        QImage icon = readIcon(reader);
-        *naturalSize = icon.size();
+        QImage icon = readIcon(reader, devicePixels(LargeIconSize, ratio));
+        *naturalSize = icon.isNull() ? QSize() : QSize(LargeIconSize, LargeIconSize);
         if (icon.isNull() && error)
             *error = reader.errorString();
         return icon;
@@ -218,14 +234,14 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon, QSiz
     const QSize size = turned ? stored.transposed() : stored;
     if (!embedded.isEmpty() && reader.format() == "jpeg" && stored.isValid() &&
         qint64(stored.width()) * stored.height() >= ExifWorthwhilePixels) {
-        const QImage thumbnail = exifThumbnail(embedded, stored);
+        const QImage thumbnail = exifThumbnail(embedded, stored, ratio);
         if (!thumbnail.isNull()) {
             *naturalSize = size;
             return oriented(thumbnail, orientation);
         }
     }
     if (size.isValid()) {
-        const QRect placement = thumbnailPlacement(size);
+        const QRect placement = devicePlacement(size, ratio);
         const QSize scaled = turned ? placement.size().transposed() : placement.size();
         if (placement.isValid() && scaled != stored)
             reader.setScaledSize(scaled);
@@ -263,14 +279,14 @@ bool openFile(QFile &file, const QByteArray &path, QString *error)
     return true;
 }
 
-QImage readFile(QFile &file, const QByteArray &path, bool asIcon, QSize *naturalSize,
+QImage readFile(QFile &file, const QByteArray &path, bool asIcon, qreal ratio, QSize *naturalSize,
                 QString *error)
 {
-    QImage image = readWithQt(&file, {}, asIcon, naturalSize, error);
+    QImage image = readWithQt(&file, {}, asIcon, ratio, naturalSize, error);
     if (image.isNull() && path.toLower().endsWith(".dib")) {
         // A clipboard bitmap carries no file header, so nothing in it names its format.
         file.seek(0);
-        image = readWithQt(&file, "dib", false, naturalSize, error);
+        image = readWithQt(&file, "dib", false, ratio, naturalSize, error);
     }
     return image;
 }
@@ -314,7 +330,8 @@ QString enhancedMetafileRenderer()
 // Draws the metafile at @p path into a PNG of at most MetafileMaxSide pixels a side, in a child
 // process, and reads that back. The child is given a link to the file, so that it opens the
 // file whatever bytes its name holds.
-QImage readMetafile(const QByteArray &path, Metafile kind, QSize *naturalSize, QString *error)
+QImage readMetafile(const QByteArray &path, Metafile kind, qreal ratio, QSize *naturalSize,
+                    QString *error)
 {
     const QString renderer = kind == Metafile::Windows
                                  ? QStandardPaths::findExecutable(QStringLiteral("wmf2gd"))
@@ -381,7 +398,7 @@ QImage readMetafile(const QByteArray &path, Metafile kind, QSize *naturalSize, Q
             *error = png.errorString();
         return {};
     }
-    return readWithQt(&png, "png", false, naturalSize, error);
+    return readWithQt(&png, "png", false, ratio, naturalSize, error);
 }
 
 } // namespace
@@ -429,13 +446,14 @@ QList<ThumbnailDecoder::ImageFile> ThumbnailDecoder::listImageFiles(const QStrin
     return files;
 }
 
-QImage ThumbnailDecoder::makeThumbnail(const QString &path, QString *error)
+QImage ThumbnailDecoder::makeThumbnail(const QString &path, QString *error, qreal pixelRatio)
 {
-    return makeThumbnail(QFile::encodeName(path), error);
+    return makeThumbnail(QFile::encodeName(path), error, pixelRatio);
 }
 
-QImage ThumbnailDecoder::makeThumbnail(const QByteArray &path, QString *error)
+QImage ThumbnailDecoder::makeThumbnail(const QByteArray &path, QString *error, qreal pixelRatio)
 {
+    const qreal ratio = pixelRatio > 0 ? pixelRatio : 1.0;
     ensureAllocationLimit();
     QFile file;
     if (!openFile(file, path, error))
@@ -444,18 +462,23 @@ QImage ThumbnailDecoder::makeThumbnail(const QByteArray &path, QString *error)
     const QString lowerName = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)).toLower();
     const bool asIcon = nameHas(lowerName, ".ico") || nameHas(lowerName, ".cur");
     const Metafile kind = metafileKind(file.peek(44));
-    QImage picture = kind != Metafile::None ? readMetafile(path, kind, &naturalSize, error)
-                                            : readFile(file, path, asIcon, &naturalSize, error);
+    QImage picture = kind != Metafile::None
+                         ? readMetafile(path, kind, ratio, &naturalSize, error)
+                         : readFile(file, path, asIcon, ratio, &naturalSize, error);
     if (picture.isNull())
         return {};
-    return renderThumbnail(picture, naturalSize);
+    return renderThumbnail(picture, naturalSize, ratio);
 }
 
-QImage ThumbnailDecoder::renderThumbnail(const QImage &picture, const QSize &naturalSize)
+QImage ThumbnailDecoder::renderThumbnail(const QImage &picture, const QSize &naturalSize,
+                                         qreal pixelRatio)
 {
-    QImage thumbnail(ThumbnailSize, ThumbnailSize, QImage::Format_RGB32);
+    const qreal ratio = pixelRatio > 0 ? pixelRatio : 1.0;
+    const int side = devicePixels(ThumbnailSize, ratio);
+    QImage thumbnail(side, side, QImage::Format_RGB32);
     thumbnail.fill(Qt::white);
-    const QRect placement = thumbnailPlacement(naturalSize);
+    thumbnail.setDevicePixelRatio(ratio);
+    const QRect placement = devicePlacement(naturalSize, ratio);
     if (placement.isEmpty())
         return thumbnail;
     QImage scaled = picture;
@@ -463,14 +486,23 @@ QImage ThumbnailDecoder::renderThumbnail(const QImage &picture, const QSize &nat
         // Smooth scaling averages the source area of each pixel, as a halftone stretch does.
         scaled = picture.scaled(placement.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    QPainter painter(&thumbnail);
-    painter.drawImage(placement.topLeft(), scaled);
-    // The frame runs one pixel outside the image on every side.
-    const QRect frame = placement.adjusted(-1, -1, 1, 1);
-    painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), Qt::black);
-    painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), Qt::black);
-    painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), Qt::black);
-    painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), Qt::black);
+    // Drawn in device pixels: the painter would otherwise scale by the image's ratio.
+    thumbnail.setDevicePixelRatio(1.0);
+    {
+        QPainter painter(&thumbnail);
+        painter.drawImage(placement.topLeft(), scaled);
+        // The frame runs one pixel outside the image on every side (a pixel as wide as the
+        // screen's density makes it).
+        const int line = devicePixels(1, ratio);
+        const QRect frame = placement.adjusted(-line, -line, line, line);
+        painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), line), Qt::black);
+        painter.fillRect(QRect(frame.left(), frame.bottom() - line + 1, frame.width(), line),
+                         Qt::black);
+        painter.fillRect(QRect(frame.left(), frame.top(), line, frame.height()), Qt::black);
+        painter.fillRect(QRect(frame.right() - line + 1, frame.top(), line, frame.height()),
+                         Qt::black);
+    }
+    thumbnail.setDevicePixelRatio(ratio);
     return thumbnail;
 }
 

@@ -40,13 +40,20 @@ public:
      * The 64 × 64 thumbnail of the file at @p path (the bytes of its name, which need not be
      * UTF-8): white, the image centred within 62 × 62 with a black frame around it. A null image
      * when no reader can decode the file; @p error then says why.
+     *
+     * The sizes are in device-independent pixels: the image has @p pixelRatio times as many
+     * pixels a side, decoded at that size, and carries the ratio as its device pixel ratio, so
+     * that it is drawn crisp on a screen of that density.
      */
-    static QImage makeThumbnail(const QByteArray &path, QString *error = nullptr);
-    static QImage makeThumbnail(const QString &path, QString *error = nullptr);
+    static QImage makeThumbnail(const QByteArray &path, QString *error = nullptr,
+                                qreal pixelRatio = 1.0);
+    static QImage makeThumbnail(const QString &path, QString *error = nullptr,
+                                qreal pixelRatio = 1.0);
 
-    /** Draws @p picture, already at its placement size or larger, into a 64 × 64 thumbnail;
-     *  @p naturalSize is the size the image has in its file. */
-    static QImage renderThumbnail(const QImage &picture, const QSize &naturalSize);
+    /** Draws @p picture, already at its placement size or larger, into a 64 × 64 thumbnail at
+     *  @p pixelRatio; @p naturalSize is the size the image has in its file. */
+    static QImage renderThumbnail(const QImage &picture, const QSize &naturalSize,
+                                  qreal pixelRatio = 1.0);
 
     /** Largest image Qt's readers may allocate, in megabytes. */
     static constexpr int AllocationLimitMB = 256;

@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 using namespace imagebrowser;
 using namespace Qt::StringLiterals;
@@ -197,6 +199,8 @@ class TestThumbnailDecoder : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void decodesAtThePixelDensity_data();
+    void decodesAtThePixelDensity();
     void listsImagesWhateverTheCase();
     void listsAndOpensNamesThatAreNotUtf8();
     void appliesExifOrientation_data();
@@ -212,6 +216,50 @@ private Q_SLOTS:
     void usesEmbeddedThumbnail();
     void everyTestFileDecodesOrIsLeftOut();
 };
+
+void TestThumbnailDecoder::decodesAtThePixelDensity_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("stripesSeen"); // 1-pixel stripes of a 124-pixel picture survive
+    QTest::newRow("1x: stripes average to grey") << qreal(1.0) << false;
+    QTest::newRow("1.5x") << qreal(1.5) << false;
+    QTest::newRow("2x: every stripe drawn") << qreal(2.0) << true;
+}
+
+// On a dense screen the picture is decoded at the screen's pixels, not blown up from 64.
+void TestThumbnailDecoder::decodesAtThePixelDensity()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(bool, stripesSeen);
+    QImage stripes(124, 124, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x) {
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"stripes.png"_s);
+    QVERIFY(stripes.save(path));
+
+    const QImage thumb = ThumbnailDecoder::makeThumbnail(path, nullptr, ratio);
+    const int side = int(std::lround(ThumbnailSize * ratio));
+    QCOMPARE(thumb.size(), QSize(side, side));
+    QCOMPARE(thumb.devicePixelRatio(), ratio);
+    QCOMPARE(thumb.deviceIndependentSize(), QSizeF(ThumbnailSize, ThumbnailSize));
+    // The frame is a logical pixel wide, just outside the picture's logical place.
+    const int line = std::max(1, int(std::lround(ratio)));
+    const int inside = int(std::lround(1 * ratio)); // the picture's logical place starts at 1
+    QCOMPARE(QColor(thumb.pixel(inside - line, side / 2)), QColor(Qt::black));
+    QCOMPARE(QColor(thumb.pixel(side / 2, inside - 1)), QColor(Qt::black));
+    int contrast = 0;
+    for (int x = side / 4; x < side * 3 / 4; ++x)
+        contrast = std::max(contrast, std::abs(qGray(thumb.pixel(x, side / 2)) -
+                                               qGray(thumb.pixel(x + 1, side / 2))));
+    QVERIFY2((contrast > 200) == stripesSeen, qPrintable(QString::number(contrast)));
+
+    // The 1× thumbnail is as it always was.
+    if (ratio == 1.0)
+        QCOMPARE(thumb, ThumbnailDecoder::makeThumbnail(path));
+}
 
 void TestThumbnailDecoder::listsImagesWhateverTheCase()
 {
