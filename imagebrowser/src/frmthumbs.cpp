@@ -1,6 +1,7 @@
 #include "frmthumbs.h"
 
 #include "progressstrip.h"
+#include "thumbnailcache.h"
 #include "thumbnailgeometry.h"
 
 #include "kvnprofile.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -257,9 +259,12 @@ void FrmThumbs::startFill()
     // Decoded at the screen's density, so that a thumbnail on a 2× screen is not a blown-up
     // 64-pixel picture.
     const qreal pixelRatio = m_picSlide->devicePixelRatioF();
-    m_future = QtConcurrent::mapped(&m_pool, paths, [pixelRatio](const QByteArray &path) {
+    // Through the desktop's shared cache: a folder seen once, here or in another program,
+    // opens at once.
+    const ThumbnailCache cache;
+    m_future = QtConcurrent::mapped(&m_pool, paths, [pixelRatio, cache](const QByteArray &path) {
         // A file no reader can decode is left out of the sheet.
-        return ThumbnailDecoder::makeThumbnail(path, nullptr, pixelRatio);
+        return ThumbnailDecoder::makeThumbnail(path, nullptr, pixelRatio, &cache);
     });
     m_watcher->setFuture(m_future);
 }
@@ -372,10 +377,15 @@ void FrmThumbs::showEvent(QShowEvent *event)
         return;
     m_activated = true;
     m_picSlide->hide();
-    // The last folder browsed, while it still exists; else the process's current folder.
+    // The last folder browsed, while it still exists; else the user's pictures.
     const QString last = kvn::Profile::readValue(settingsFile(), QStringLiteral("Main"),
                                                  QStringLiteral("Last Path"));
-    browse(kvn::folderExists(last) ? last : QDir::currentPath());
+    if (kvn::folderExists(last)) {
+        browse(last);
+        return;
+    }
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    browse(!pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
 }
 
 void FrmThumbs::resizeEvent(QResizeEvent *event)

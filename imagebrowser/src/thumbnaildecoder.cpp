@@ -1,5 +1,7 @@
 #include "thumbnaildecoder.h"
 
+#include "thumbnailcache.h"
+
 #include "thumbnailgeometry.h"
 
 #include "kvncoreutility.h"
@@ -49,6 +51,32 @@ QRect devicePlacement(const QSize &naturalSize, qreal ratio)
     return {int(std::lround(placement.x() * ratio)), int(std::lround(placement.y() * ratio)),
             devicePixels(placement.width(), ratio), devicePixels(placement.height(), ratio)};
 }
+
+// The size a picture is decoded at: its place in a thumbnail at a pixel ratio, or, for the
+// shared cache, the picture fitted within the cache's square and never enlarged.
+struct DecodeTarget
+{
+    qreal ratio = 1.0;
+    int cacheSide = 0;
+
+    QSize size(const QSize &naturalSize) const
+    {
+        if (cacheSide <= 0)
+            return devicePlacement(naturalSize, ratio).size();
+        if (naturalSize.width() <= cacheSide && naturalSize.height() <= cacheSide)
+            return naturalSize;
+        return naturalSize.scaled(cacheSide, cacheSide, Qt::KeepAspectRatio).expandedTo({1, 1});
+    }
+    // An embedded picture smaller than this a side is no use.
+    int smallestSide(const QSize &naturalSize) const
+    {
+        if (cacheSide <= 0)
+            return devicePixels(ThumbnailSize, ratio);
+        const QSize wanted = size(naturalSize);
+        return std::max(wanted.width(), wanted.height());
+    }
+    int iconSide() const { return devicePixels(LargeIconSize, ratio); }
+};
 // A metafile is drawn no larger than this; the thumbnail needs far less.
 constexpr int MetafileMaxSide = 512;
 // A camera's EXIF block lies in the first 64 KB of the file.
@@ -171,7 +199,7 @@ QByteArray exifThumbnailBytes(QIODevice *device)
 
 // The embedded thumbnail stands in for the picture when it shows the same frame (same
 // proportions, no letterbox bars) and is at least as large as the thumbnail needs.
-QImage exifThumbnail(QByteArray bytes, const QSize &naturalSize, qreal ratio)
+QImage exifThumbnail(QByteArray bytes, const QSize &naturalSize, const DecodeTarget &target)
 {
     if (bytes.isEmpty())
         return {};
@@ -179,9 +207,9 @@ QImage exifThumbnail(QByteArray bytes, const QSize &naturalSize, qreal ratio)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "jpeg");
     const QSize size = reader.size();
-    const QRect placement = devicePlacement(naturalSize, ratio);
+    const QRect placement(QPoint(), target.size(naturalSize));
     if (!size.isValid() ||
-        std::max(size.width(), size.height()) < devicePixels(ThumbnailSize, ratio) ||
+        std::max(size.width(), size.height()) < target.smallestSide(naturalSize) ||
         size.width() < placement.width() || size.height() < placement.height())
         return {};
     const double aspect = double(naturalSize.width()) / naturalSize.height();
@@ -207,8 +235,8 @@ QImage oriented(QImage image, QImageIOHandler::Transformations orientation)
 
 // Reads @p device with Qt's readers, decoding straight to the placement size where the
 // format can (JPEG shrinks while it decodes). Sets @p naturalSize to the file's own size.
-QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon, qreal ratio,
-                  QSize *naturalSize, QString *error)
+QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon,
+                  const DecodeTarget &target, QSize *naturalSize, QString *error)
 {
     // Looked for before the reader moves through the file.
     const QByteArray embedded = format.isEmpty() ? exifThumbnailBytes(device) : QByteArray();
@@ -221,7 +249,7 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon, qrea
         return {};
     }
     if (asIcon && (reader.format() == "ico" || reader.format() == "cur")) {
-        QImage icon = readIcon(reader, devicePixels(LargeIconSize, ratio));
+        QImage icon = readIcon(reader, target.iconSide());
         *naturalSize = icon.isNull() ? QSize() : QSize(LargeIconSize, LargeIconSize);
         if (icon.isNull() && error)
             *error = reader.errorString();
@@ -234,14 +262,14 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, bool asIcon, qrea
     const QSize size = turned ? stored.transposed() : stored;
     if (!embedded.isEmpty() && reader.format() == "jpeg" && stored.isValid() &&
         qint64(stored.width()) * stored.height() >= ExifWorthwhilePixels) {
-        const QImage thumbnail = exifThumbnail(embedded, stored, ratio);
+        const QImage thumbnail = exifThumbnail(embedded, stored, target);
         if (!thumbnail.isNull()) {
             *naturalSize = size;
             return oriented(thumbnail, orientation);
         }
     }
     if (size.isValid()) {
-        const QRect placement = devicePlacement(size, ratio);
+        const QRect placement(QPoint(), target.size(size));
         const QSize scaled = turned ? placement.size().transposed() : placement.size();
         if (placement.isValid() && scaled != stored)
             reader.setScaledSize(scaled);
@@ -279,14 +307,14 @@ bool openFile(QFile &file, const QByteArray &path, QString *error)
     return true;
 }
 
-QImage readFile(QFile &file, const QByteArray &path, bool asIcon, qreal ratio, QSize *naturalSize,
-                QString *error)
+QImage readFile(QFile &file, const QByteArray &path, bool asIcon, const DecodeTarget &target,
+                QSize *naturalSize, QString *error)
 {
-    QImage image = readWithQt(&file, {}, asIcon, ratio, naturalSize, error);
+    QImage image = readWithQt(&file, {}, asIcon, target, naturalSize, error);
     if (image.isNull() && path.toLower().endsWith(".dib")) {
         // A clipboard bitmap carries no file header, so nothing in it names its format.
         file.seek(0);
-        image = readWithQt(&file, "dib", false, ratio, naturalSize, error);
+        image = readWithQt(&file, "dib", false, target, naturalSize, error);
     }
     return image;
 }
@@ -330,8 +358,8 @@ QString enhancedMetafileRenderer()
 // Draws the metafile at @p path into a PNG of at most MetafileMaxSide pixels a side, in a child
 // process, and reads that back. The child is given a link to the file, so that it opens the
 // file whatever bytes its name holds.
-QImage readMetafile(const QByteArray &path, Metafile kind, qreal ratio, QSize *naturalSize,
-                    QString *error)
+QImage readMetafile(const QByteArray &path, Metafile kind, const DecodeTarget &decodeTarget,
+                    QSize *naturalSize, QString *error)
 {
     const QString renderer = kind == Metafile::Windows
                                  ? QStandardPaths::findExecutable(QStringLiteral("wmf2gd"))
@@ -398,7 +426,7 @@ QImage readMetafile(const QByteArray &path, Metafile kind, qreal ratio, QSize *n
             *error = png.errorString();
         return {};
     }
-    return readWithQt(&png, "png", false, ratio, naturalSize, error);
+    return readWithQt(&png, "png", false, decodeTarget, naturalSize, error);
 }
 
 } // namespace
@@ -453,21 +481,57 @@ QImage ThumbnailDecoder::makeThumbnail(const QString &path, QString *error, qrea
 
 QImage ThumbnailDecoder::makeThumbnail(const QByteArray &path, QString *error, qreal pixelRatio)
 {
+    return makeThumbnail(path, error, pixelRatio, nullptr);
+}
+
+QImage ThumbnailDecoder::makeThumbnail(const QByteArray &path, QString *error, qreal pixelRatio,
+                                       const ThumbnailCache *cache)
+{
     const qreal ratio = pixelRatio > 0 ? pixelRatio : 1.0;
+    const QString lowerName = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)).toLower();
+    const bool asIcon = nameHas(lowerName, ".ico") || nameHas(lowerName, ".cur");
+    // Icons are read at their own sizes, and quickly: they stay out of the shared cache.
+    DecodeTarget target{ratio, 0};
+    if (cache && !asIcon)
+        target.cacheSide = ThumbnailCache::cacheSizeFor(devicePixels(ThumbnailImageLimit, ratio));
+    if (target.cacheSide > 0) {
+        const ThumbnailCache::Entry cached = cache->find(path, target.cacheSide);
+        if (!cached.image.isNull())
+            return renderThumbnail(cached.image, cached.naturalSize, ratio);
+        if (cache->knownFailure(path)) {
+            if (error)
+                *error =
+                    QStringLiteral("the file could not be decoded before, and has not changed");
+            return {};
+        }
+    }
+
     ensureAllocationLimit();
     QFile file;
     if (!openFile(file, path, error))
         return {};
     QSize naturalSize;
-    const QString lowerName = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)).toLower();
-    const bool asIcon = nameHas(lowerName, ".ico") || nameHas(lowerName, ".cur");
     const Metafile kind = metafileKind(file.peek(44));
     QImage picture = kind != Metafile::None
-                         ? readMetafile(path, kind, ratio, &naturalSize, error)
-                         : readFile(file, path, asIcon, ratio, &naturalSize, error);
+                         ? readMetafile(path, kind, target, &naturalSize, error)
+                         : readFile(file, path, asIcon, target, &naturalSize, error);
+    decodeCount().fetch_add(1, std::memory_order_relaxed);
+    if (target.cacheSide > 0) {
+        // A cache that cannot be written only means the next visit decodes again.
+        if (picture.isNull())
+            cache->storeFailure(path);
+        else
+            cache->store(path, picture, naturalSize, target.cacheSide);
+    }
     if (picture.isNull())
         return {};
     return renderThumbnail(picture, naturalSize, ratio);
+}
+
+std::atomic<int> &ThumbnailDecoder::decodeCount()
+{
+    static std::atomic<int> count{0};
+    return count;
 }
 
 QImage ThumbnailDecoder::renderThumbnail(const QImage &picture, const QSize &naturalSize,

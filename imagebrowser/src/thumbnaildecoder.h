@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace imagebrowser {
+
+class ThumbnailCache;
 
 /**
  * Turns image files into thumbnails. Every call is self-contained and may run on any thread.
@@ -49,6 +53,16 @@ public:
                                 qreal pixelRatio = 1.0);
     static QImage makeThumbnail(const QString &path, QString *error = nullptr,
                                 qreal pixelRatio = 1.0);
+    /**
+     * The same through the desktop's shared thumbnail cache: a thumbnail kept there for the file
+     * as it is now is used instead of the file, and one that had to be decoded is kept there
+     * for next time (a file that cannot be decoded is noted as such).
+     */
+    static QImage makeThumbnail(const QByteArray &path, QString *error, qreal pixelRatio,
+                                const ThumbnailCache *cache);
+    /** How many files have been decoded since the program started, the cache's work not
+     *  counted. */
+    static std::atomic<int> &decodeCount();
 
     /** Draws @p picture, already at its placement size or larger, into a 64 × 64 thumbnail at
      *  @p pixelRatio; @p naturalSize is the size the image has in its file. */

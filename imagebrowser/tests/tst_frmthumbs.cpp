@@ -82,6 +82,8 @@ void TestFrmThumbs::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("HALVERA_HOME", QFile::encodeName(m_home->path()));
+    // The shared thumbnail cache of each test is its own.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home->filePath(u"cache"_s)));
 }
 
 void TestFrmThumbs::emptyFolder()
@@ -238,14 +240,30 @@ void TestFrmThumbs::firstShowReopensLastPath()
     window.show();
     QCOMPARE(finished.count(), 1);
 
-    // A remembered folder that is gone gives the process's current folder.
-    QVERIFY(kvn::Profile::writeValue(FrmThumbs::settingsFile(), u"Main"_s, u"Last Path"_s,
-                                     dir.filePath(u"gone"_s)));
-    FrmThumbs second;
-    QSignalSpy secondFinished(&second, &FrmThumbs::fillFinished);
-    second.show();
-    QVERIFY(secondFinished.count() > 0 || secondFinished.wait(60000));
-    QCOMPARE(second.folder(), kvn::withTrailingSeparator(QDir::currentPath()));
+    // A remembered folder that is gone gives the user's Pictures folder, or home without one.
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString home = m_home->filePath(u"home"_s);
+    QVERIFY(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(u"config"_s)));
+    for (const bool pictures : {false, true}) {
+        if (pictures)
+            QVERIFY(QDir().mkpath(home + u"/Pictures"_s));
+        QVERIFY(kvn::Profile::writeValue(FrmThumbs::settingsFile(), u"Main"_s, u"Last Path"_s,
+                                         dir.filePath(u"gone"_s)));
+        FrmThumbs second;
+        QSignalSpy secondFinished(&second, &FrmThumbs::fillFinished);
+        second.show();
+        QVERIFY(secondFinished.count() > 0 || secondFinished.wait(60000));
+        QCOMPARE(second.folder(),
+                 kvn::withTrailingSeparator(pictures ? home + u"/Pictures"_s : home));
+    }
+    qputenv("HOME", savedHome);
+    if (savedConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 void TestFrmThumbs::newFolderDropsRunningFill()

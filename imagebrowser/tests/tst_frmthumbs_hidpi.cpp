@@ -29,6 +29,7 @@ void TestFrmThumbsHiDpi::thumbnailsAreDrawnAtTheScreenDensity()
 {
     QTemporaryDir home;
     qputenv("HALVERA_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(u"cache"_s)));
     QTemporaryDir dir;
     // One-pixel stripes, 124 pixels wide: a 64-pixel decode blown up to 128 shows them as grey.
     QImage stripes(124, 124, QImage::Format_RGB32);

@@ -38,6 +38,7 @@ void TestImageBrowserHost::startBrowseShowsLastFolder()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     environment.insert(u"HALVERA_HOME"_s, home.path());
+    environment.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
     if (!environment.contains(u"HALVERA_COMPONENT_PATH"_s))
         environment.insert(u"HALVERA_COMPONENT_PATH"_s, QStringLiteral(COMPONENT_FOLDER));
     host.setProcessEnvironment(environment);
