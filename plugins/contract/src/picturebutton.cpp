@@ -1,54 +1,41 @@
 #include "picturebutton.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace plugin {
 
-PictureButton::PictureButton(const QPixmap &picture, QWidget *parent) : QLabel(parent)
+PictureButton::PictureButton(const QPixmap &picture, QWidget *parent)
+    : QPushButton(parent), m_picture(picture)
 {
-    setPixmap(picture);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setFlat(true);
 }
 
 PictureButton::~PictureButton() = default;
 
-void PictureButton::mousePressEvent(QMouseEvent *event)
+QSize PictureButton::sizeHint() const
 {
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QLabel::mousePressEvent(event);
+    return m_picture.deviceIndependentSize().toSize();
 }
 
-void PictureButton::mouseReleaseEvent(QMouseEvent *event)
+QSize PictureButton::minimumSizeHint() const
 {
-    if (event->button() != Qt::LeftButton) {
-        QLabel::mouseReleaseEvent(event);
-        return;
-    }
-    // Like a button: letting go outside the picture takes the click back.
-    const bool click = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
-    if (click)
-        Q_EMIT clicked();
+    return sizeHint();
 }
 
-void PictureButton::keyPressEvent(QKeyEvent *event)
+void PictureButton::paintEvent(QPaintEvent *)
 {
-    switch (event->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        Q_EMIT clicked();
-        break;
-    default:
-        QLabel::keyPressEvent(event);
+    // The picture alone, as the image it stands for; no button face around it.
+    QPainter painter(this);
+    painter.drawPixmap(QPoint(0, 0), m_picture);
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
 }
 

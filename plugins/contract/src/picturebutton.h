@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
 
 namespace plugin {
 
 /**
- * A picture that acts when clicked: the OK control of the plug-in dialogs is an image, not a
- * push button. A left click released over it, or Space or Enter while it has the focus, emits
- * clicked().
+ * A push button that shows nothing but its picture: the OK control of the plug-in dialogs looks
+ * like an image, yet keyboards and screen readers meet a button. A left click released over
+ * it, or Space or Enter while it has the focus, emits clicked(); a dashed frame shows the focus.
  */
-class PictureButton : public QLabel
+class PictureButton : public QPushButton
 {
     Q_OBJECT
 
@@ -17,16 +18,15 @@ public:
     explicit PictureButton(const QPixmap &picture, QWidget *parent = nullptr);
     ~PictureButton() override;
 
-Q_SIGNALS:
-    void clicked();
+    QPixmap picture() const { return m_picture; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool m_pressed = false;
+    QPixmap m_picture;
 };
 
 } // namespace plugin

@@ -44,13 +44,25 @@ PluginDialog::PluginDialog(kvn::TextBuffer &generator, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    m_cmdOk = new PictureButton(drawOkPicture(QApplication::palette()), this);
+    // OK and Cancel join the dialog when the subclass lays them out, after its options, so that
+    // Tab reaches them last.
+    m_cmdOk = new PictureButton(drawOkPicture(QApplication::palette()));
     m_cmdOk->setObjectName(QStringLiteral("cmdOk"));
     m_cmdOk->setAccessibleName(QStringLiteral("OK"));
     connect(m_cmdOk, &PictureButton::clicked, this, &PluginDialog::okClicked);
+    m_cmdCancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cmdCancel->setAutoDefault(false);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &PluginDialog::reject);
 }
 
-PluginDialog::~PluginDialog() = default;
+PluginDialog::~PluginDialog()
+{
+    for (QWidget *button : {static_cast<QWidget *>(m_cmdOk), static_cast<QWidget *>(m_cmdCancel)}) {
+        if (!button->parent())
+            delete button;
+    }
+}
 
 void PluginDialog::setColours(const QColor &background, const QColor &field)
 {
@@ -69,6 +81,11 @@ void PluginDialog::setColours(const QColor &background, const QColor &field)
 
 void PluginDialog::finishLoad()
 {
+    for (QWidget *button : {static_cast<QWidget *>(m_cmdOk), static_cast<QWidget *>(m_cmdCancel)}) {
+        if (!button->parent())
+            button->setParent(this);
+    }
+    m_cmdOk->setDefault(true); // Enter in a field is OK
     kvn::setUpWindow(this, nullptr);
     kvn::setUpWindow(this, false, false, false, false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPushButton>
 
 #include <exception>
 
@@ -15,9 +16,10 @@ class PictureButton;
 /**
  * frmPlugin, the one dialog of a plug-in: the user sets options, and the OK picture cmdOk
  * appends the HTML fragment they describe to the library's generator buffer and closes the
- * dialog. There is no cancel control; closing the window by its frame appends nothing.
+ * dialog. Cancel (cmdCancel, Escape), like closing the window by its frame, appends nothing.
+ * OK is the default button, so Enter in a field is OK too.
  *
- * Subclasses lay out their controls (cmdOk included), then call finishLoad().
+ * Subclasses lay out their controls, cmdOk and cmdCancel last, then call finishLoad().
  */
 class PluginDialog : public QDialog
 {
@@ -27,6 +29,7 @@ public:
     ~PluginDialog() override;
 
     PictureButton *okPicture() const { return m_cmdOk; }
+    QPushButton *cancelButton() const { return m_cmdCancel; }
     /** The error that stopped the OK action, or nullptr; the dialog closed after it. */
     std::exception_ptr caughtError() const { return m_error; }
 
@@ -55,6 +58,7 @@ private:
 
     kvn::TextBuffer &m_generator;
     PictureButton *m_cmdOk = nullptr;
+    QPushButton *m_cmdCancel = nullptr;
     std::exception_ptr m_error;
 };
 

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
+#include <QLineEdit>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QTest>
@@ -31,7 +33,9 @@ public:
     {
         setWindowTitle(u"Probe"_s);
         auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLineEdit(this)); // an option
         layout->addWidget(okPicture());
+        layout->addWidget(cancelButton());
         finishLoad();
     }
 
@@ -105,6 +109,21 @@ void closeByFrame(plugin::PluginDialog *dialog)
     dialog->close();
 }
 
+void cancel(plugin::PluginDialog *dialog)
+{
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+}
+
+void escape(plugin::PluginDialog *dialog)
+{
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
+
+void enter(plugin::PluginDialog *dialog)
+{
+    QTest::keyClick(dialog, Qt::Key_Return);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
@@ -156,13 +175,21 @@ void TestPluginObject::dialogIsModalFixedFrameWithPictureOk()
     QPointer<plugin::PluginDialog> seen;
     bool modal = false;
     bool ownerless = false;
-    bool pictureIsButton = true;
+    bool pictureIsButton = false;
+    QString okName;
+    bool okFirstTabStop = true;
     bool openAfterTakenBackPress = false;
     whenDialogShows([&](plugin::PluginDialog *dialog) {
         seen = dialog;
         modal = dialog->isModal();
         ownerless = dialog->parentWidget() == nullptr;
-        pictureIsButton = qobject_cast<QAbstractButton *>(dialog->okPicture()) != nullptr;
+        // A picture to the eye, a button named OK to a screen reader, reached after the
+        // options by Tab.
+        pictureIsButton = qobject_cast<QAbstractButton *>(dialog->okPicture()) != nullptr &&
+                          dialog->okPicture()->text().isEmpty() &&
+                          !dialog->okPicture()->picture().isNull();
+        okName = dialog->okPicture()->accessibleName();
+        okFirstTabStop = dialog->nextInFocusChain() == dialog->okPicture();
         // A press that is let go outside the picture is taken back.
         QTest::mousePress(dialog->okPicture(), Qt::LeftButton);
         QTest::mouseRelease(dialog->okPicture(), Qt::LeftButton, {}, QPoint(-5, -5));
@@ -172,7 +199,9 @@ void TestPluginObject::dialogIsModalFixedFrameWithPictureOk()
     QVERIFY(probe.Start());
     QVERIFY(modal);
     QVERIFY(ownerless);
-    QVERIFY(!pictureIsButton);
+    QVERIFY(pictureIsButton);
+    QCOMPARE(okName, u"OK"_s);
+    QVERIFY(!okFirstTabStop);
     QVERIFY(openAfterTakenBackPress);
     QVERIFY(!seen); // released once Start() is done
     QCOMPARE(probe.OutputString()->Text(), probeFragment);
@@ -206,6 +235,11 @@ void TestPluginObject::runs_data()
     QTest::newRow("OK twice: each run delivers its own")
         << u""_s << QStringList{u"ok"_s, u"ok"_s} << true << f + f;
     QTest::newRow("closed then OK") << none << QStringList{u"close"_s, u"ok"_s} << true << f;
+    QTest::newRow("Cancel appends nothing")
+        << u"before"_s << QStringList{u"cancel"_s} << false << u"before"_s;
+    QTest::newRow("Escape appends nothing")
+        << u"before"_s << QStringList{u"escape"_s} << false << u"before"_s;
+    QTest::newRow("Enter is OK") << none << QStringList{u"enter"_s} << true << f;
 }
 
 void TestPluginObject::runs()
@@ -222,7 +256,12 @@ void TestPluginObject::runs()
         probe.setOutputString(&host);
     }
     for (const QString &action : std::as_const(actions)) {
-        whenDialogShows(action == u"ok"_s ? pressOk : closeByFrame);
+        const QHash<QString, void (*)(plugin::PluginDialog *)> acts{{u"ok"_s, pressOk},
+                                                                    {u"close"_s, closeByFrame},
+                                                                    {u"cancel"_s, cancel},
+                                                                    {u"escape"_s, escape},
+                                                                    {u"enter"_s, enter}};
+        whenDialogShows(acts.value(action));
         QVERIFY(probe.Start());
         QVERIFY(!QApplication::activeModalWidget());
     }

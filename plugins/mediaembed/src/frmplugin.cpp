@@ -34,6 +34,8 @@ QCheckBox *makeOption(const QString &name, const QString &caption, QLineEdit *fi
 {
     auto *check = new QCheckBox(caption, parent);
     check->setObjectName(name);
+    // The check box is the field's caption; a screen reader names the field after it.
+    field->setAccessibleName(QString(caption).remove(u':').trimmed());
     field->setEnabled(false);
     QObject::connect(check, &QCheckBox::toggled, field, &QWidget::setEnabled);
     return check;
@@ -116,7 +118,11 @@ FrmPlugin::FrmPlugin(kvn::TextBuffer &generator, QWidget *parent) : PluginDialog
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(fraEmbed);
     layout->addLayout(pluginsPage);
-    layout->addWidget(okPicture(), 0, Qt::AlignRight);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okPicture());
+    buttons->addWidget(cancelButton());
+    layout->addLayout(buttons);
 
     finishLoad();
 }

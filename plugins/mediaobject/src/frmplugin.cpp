@@ -24,6 +24,8 @@ QCheckBox *makeCheckBox(const QString &name, const QString &caption, QWidget *in
 {
     auto *check = new QCheckBox(caption, parent);
     check->setObjectName(name);
+    // The check box is the input's caption; a screen reader names the input after it.
+    input->setAccessibleName(QString(caption).remove(u':').trimmed());
     input->setEnabled(false);
     QObject::connect(check, &QCheckBox::toggled, input, &QWidget::setEnabled);
     return check;
@@ -92,7 +94,11 @@ FrmPlugin::FrmPlugin(kvn::TextBuffer &generator, QWidget *parent) : PluginDialog
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(fraParameters);
-    layout->addWidget(okPicture(), 0, Qt::AlignRight);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okPicture());
+    buttons->addWidget(cancelButton());
+    layout->addLayout(buttons);
 
     finishLoad();
 }
