@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -54,9 +55,13 @@ FrmCategory::FrmCategory(QWidget *parent) : QDialog(parent)
     m_lvCategory->setObjectName(QStringLiteral("lvCategory"));
     connect(m_lvCategory, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { selectCategory(item->text()); });
-    // Enter in the list selects as a click does.
+    m_lvCategory->setAccessibleName(QStringLiteral("Categories"));
+    // Activating an item selects it as a click does; Enter in the list does so too, and Enter
+    // in either input stays there rather than pressing Close (eventFilter).
     connect(m_lvCategory, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { selectCategory(item->text()); });
+    m_lvCategory->installEventFilter(this);
+    m_cboLanguage->installEventFilter(this);
 
     auto *selectedFrame = new QGroupBox(QStringLiteral("Selected"), this);
     m_lblSelected = WizardParts::selectionLabel(selectedFrame, QStringLiteral("lblSelected"));
@@ -70,6 +75,7 @@ FrmCategory::FrmCategory(QWidget *parent) : QDialog(parent)
     QPushButton *cmdRemove = WizardParts::button(options, "cmdRemove", "Remove");
     QPushButton *lvRefresh = WizardParts::button(options, "lvRefresh", "Refresh");
     QPushButton *close = WizardParts::button(options, "lvButtons_H4", "Close");
+    close->setDefault(true);
     for (QPushButton *b : {cmdNew, cmdRename, cmdRemove, lvRefresh, close})
         optionsLayout->addWidget(b);
     connect(cmdNew, &QPushButton::clicked, this, &FrmCategory::newCategory);
@@ -98,6 +104,20 @@ FrmCategory::FrmCategory(QWidget *parent) : QDialog(parent)
 }
 
 FrmCategory::~FrmCategory() = default;
+
+bool FrmCategory::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_lvCategory && m_lvCategory->currentItem())
+                selectCategory(m_lvCategory->currentItem()->text());
+            if (watched == m_lvCategory || watched == m_cboLanguage)
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 QString FrmCategory::selected() const
 {

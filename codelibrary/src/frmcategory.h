@@ -32,6 +32,9 @@ public:
     void renameCategory();
     void removeCategory();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fillLanguages();
     void languageClicked();

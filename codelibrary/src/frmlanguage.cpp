@@ -43,6 +43,7 @@ FrmLanguage::FrmLanguage(QWidget *parent) : QDialog(parent)
 
     m_lvLanguage = new QListWidget(this);
     m_lvLanguage->setObjectName(QStringLiteral("lvLanguage"));
+    m_lvLanguage->setAccessibleName(QStringLiteral("Languages"));
     connect(m_lvLanguage, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { selectLanguage(item->text()); });
 
@@ -60,6 +61,7 @@ FrmLanguage::FrmLanguage(QWidget *parent) : QDialog(parent)
     QPushButton *cmdRemove = WizardParts::button(options, "cmdRemove", "Remove");
     QPushButton *lvRefresh = WizardParts::button(options, "lvRefresh", "Refresh");
     QPushButton *close = WizardParts::button(options, "lvButtons_H4", "Close");
+    close->setDefault(true);
     for (QPushButton *b : {cmdNew, cmdRename, cmdRemove, lvRefresh, close})
         optionsLayout->addWidget(b);
     connect(cmdNew, &QPushButton::clicked, this, &FrmLanguage::newLanguage);

@@ -31,6 +31,7 @@ FrmSaveCode::FrmSaveCode(QWidget *parent) : QDialog(parent)
     m_tvLibrary = new QTreeWidget(saveIn);
     m_tvLibrary->setObjectName(QStringLiteral("tvLibrary"));
     m_tvLibrary->setHeaderHidden(true);
+    m_tvLibrary->setAccessibleName(QStringLiteral("Save IN"));
     (new QVBoxLayout(saveIn))->addWidget(m_tvLibrary);
     connect(m_tvLibrary, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { clickItem(item); });
@@ -39,18 +40,19 @@ FrmSaveCode::FrmSaveCode(QWidget *parent) : QDialog(parent)
     m_lvFiles->setObjectName(QStringLiteral("lvFiles"));
     m_lvFiles->setHeaderLabels({QStringLiteral("Code Files")});
     m_lvFiles->setRootIsDecorated(false);
+    m_lvFiles->setAccessibleName(QStringLiteral("Code Files"));
     connect(m_lvFiles, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { m_txtName->setText(item->text(0)); });
 
     m_txtName = new QLineEdit(this);
     m_txtName->setObjectName(QStringLiteral("txtName"));
-    connect(m_txtName, &QLineEdit::returnPressed, this, &FrmSaveCode::save);
     m_lblpath = new QLabel(this);
     m_lblpath->setObjectName(QStringLiteral("lblpath"));
 
     auto *lvSave = new QPushButton(QStringLiteral("Save"), this);
     lvSave->setObjectName(QStringLiteral("lvSave"));
     lvSave->setAutoDefault(false);
+    lvSave->setDefault(true); // Enter in the name field saves
     auto *lvCancel = new QPushButton(QStringLiteral("Cancel"), this);
     lvCancel->setObjectName(QStringLiteral("lvCancel"));
     lvCancel->setAutoDefault(false);
@@ -61,7 +63,9 @@ FrmSaveCode::FrmSaveCode(QWidget *parent) : QDialog(parent)
     lists->addWidget(saveIn);
     lists->addWidget(m_lvFiles);
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(QStringLiteral("File Name:"), this));
+    auto *nameLabel = new QLabel(QStringLiteral("File Name:"), this);
+    nameLabel->setBuddy(m_txtName);
+    nameRow->addWidget(nameLabel);
     nameRow->addWidget(m_txtName, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_lblpath, 1);

@@ -82,10 +82,12 @@ MdiMain::MdiMain(QWidget *parent) : QDialog(parent)
     m_cboLanguage->setEditable(true);
     m_cboLanguage->setInsertPolicy(QComboBox::NoInsert);
     m_cboLanguage->setEditText(QStringLiteral("Language List"));
+    m_cboLanguage->setAccessibleName(QStringLiteral("Language"));
     m_tvLibrary = new QTreeWidget(m_fraMid);
     m_tvLibrary->setObjectName(QStringLiteral("tvLibrary"));
     m_tvLibrary->setHeaderHidden(true);
     m_tvLibrary->setUniformRowHeights(true);
+    m_tvLibrary->setAccessibleName(QStringLiteral("Library"));
 
     // Click and Change of the box: both rebuild the tree for what the box shows.
     connect(m_cboLanguage, &QComboBox::editTextChanged, this, &MdiMain::languageChosen);

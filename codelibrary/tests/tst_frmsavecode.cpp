@@ -186,7 +186,8 @@ void TestFrmSaveCode::savesIntoCategory()
     clickKeys(m_dialog.get(), {u"JavaIo"_s});
     m_dialog->nameField()->setText(name);
     answerWith(answer.isEmpty() ? QStringList() : QStringList{answer});
-    // Enter in the name field saves as the button does.
+    // Enter in the name field saves as the button does: Save is the shown dialog's default.
+    m_dialog->show();
     QTest::keyClick(m_dialog->nameField(), Qt::Key_Return);
     QCOMPARE(promptLog(), prompts);
     if (!prompts.isEmpty())

@@ -162,7 +162,9 @@ void FrmConexiones::buildUi()
         return tree;
     };
     m_odbcTree = makeTree(QStringLiteral("treConexiones"));
+    m_odbcTree->setAccessibleName(QStringLiteral("ODBC"));
     m_mdbTree = makeTree(QStringLiteral("treeMdb"));
+    m_mdbTree->setAccessibleName(QStringLiteral("Access Databases (.MDB) (97/2000/XP)"));
 
     auto *fraOdbc = new QGroupBox(QStringLiteral("ODBC"), this);
     fraOdbc->setObjectName(QStringLiteral("fraODBC"));
@@ -192,9 +194,13 @@ void FrmConexiones::buildUi()
     m_password->setObjectName(QStringLiteral("txtPwd"));
     m_password->setEchoMode(QLineEdit::Password);
     auto *userLayout = new QGridLayout(fraUsuario);
-    userLayout->addWidget(new QLabel(QStringLiteral("User"), fraUsuario), 0, 0);
+    auto *userLabel = new QLabel(QStringLiteral("User"), fraUsuario);
+    userLabel->setBuddy(m_user);
+    userLayout->addWidget(userLabel, 0, 0);
     userLayout->addWidget(m_user, 0, 1);
-    userLayout->addWidget(new QLabel(QStringLiteral("Password"), fraUsuario), 1, 0);
+    auto *passwordLabel = new QLabel(QStringLiteral("Password"), fraUsuario);
+    passwordLabel->setBuddy(m_password);
+    userLayout->addWidget(passwordLabel, 1, 0);
     userLayout->addWidget(m_password, 1, 1);
 
     for (int i = 0; i < int(std::size(Captions)); ++i) {
@@ -204,6 +210,8 @@ void FrmConexiones::buildUi()
         connect(b, &QPushButton::clicked, this, [this, i] { runAction(i); });
         m_buttons.append(b);
     }
+    // Enter connects the chosen data source, as a double-click does.
+    m_buttons.at(ConnectOdbc)->setDefault(true);
 
     auto *odbcButtons = new QVBoxLayout;
     for (int i : {ConnectOdbc, DisconnectOdbc, AddDataSource})
@@ -225,6 +233,16 @@ void FrmConexiones::buildUi()
     bottom->addStretch();
     bottom->addWidget(m_buttons.at(Exit), 0, Qt::AlignBottom);
     grid->addLayout(bottom, 2, 0, 1, 2);
+    // Tab reads each list, then the buttons beside it, then the options below.
+    QList<QWidget *> order{m_odbcTree};
+    for (int i : {ConnectOdbc, DisconnectOdbc, AddDataSource})
+        order.append(m_buttons.at(i));
+    order.append(m_mdbTree);
+    for (int i : {ConnectMdb, DisconnectMdb, AddMdb, DeleteMdb})
+        order.append(m_buttons.at(i));
+    order << m_opt97 << m_opt2000 << m_user << m_password << m_buttons.at(Exit);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 
     connect(m_odbcTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         m_odbcTree->setCurrentItem(item);

@@ -66,6 +66,14 @@ QLineEdit *lineEdit(const QString &name, const QString &text, QWidget *parent)
     return edit;
 }
 
+// A field's caption, which names it to a screen reader too.
+QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
 } // namespace
 
 double numericValue(const QString &text)
@@ -134,16 +142,16 @@ void FrmImprimir::buildUi()
     m_header = lineEdit(QStringLiteral("txtCabezera"), QString(), fraHeaders);
     m_footer = lineEdit(QStringLiteral("txtPie"), QString(), fraHeaders);
     auto *headers = new QFormLayout(fraHeaders);
-    headers->addRow(new QLabel(QStringLiteral("Header"), fraHeaders), m_header);
-    headers->addRow(new QLabel(QStringLiteral("Footer"), fraHeaders), m_footer);
+    headers->addRow(caption(QStringLiteral("Header"), m_header, fraHeaders), m_header);
+    headers->addRow(caption(QStringLiteral("Footer"), m_footer, fraHeaders), m_footer);
 
     auto *fraRange = new QGroupBox(QStringLiteral("Page Range"), fraParametros);
     fraRange->setObjectName(QStringLiteral("fraRango"));
     m_from = lineEdit(QStringLiteral("txtDesde"), QStringLiteral("1"), fraRange);
     m_to = lineEdit(QStringLiteral("txtHasta"), QStringLiteral("1"), fraRange);
     auto *range = new QFormLayout(fraRange);
-    range->addRow(new QLabel(QStringLiteral("From"), fraRange), m_from);
-    range->addRow(new QLabel(QStringLiteral("To"), fraRange), m_to);
+    range->addRow(caption(QStringLiteral("From"), m_from, fraRange), m_from);
+    range->addRow(caption(QStringLiteral("To"), m_to, fraRange), m_to);
 
     auto *fraMargins = new QGroupBox(QStringLiteral("Margins"), fraParametros);
     fraMargins->setObjectName(QStringLiteral("fraMargenes"));
@@ -152,13 +160,13 @@ void FrmImprimir::buildUi()
     m_left = lineEdit(QStringLiteral("txtIzq"), QStringLiteral("1"), fraMargins);
     m_right = lineEdit(QStringLiteral("txtDer"), QStringLiteral("1"), fraMargins);
     auto *margins = new QGridLayout(fraMargins);
-    margins->addWidget(new QLabel(QStringLiteral("Top"), fraMargins), 0, 0);
+    margins->addWidget(caption(QStringLiteral("Top"), m_top, fraMargins), 0, 0);
     margins->addWidget(m_top, 0, 1);
-    margins->addWidget(new QLabel(QStringLiteral("Bottom"), fraMargins), 0, 2);
+    margins->addWidget(caption(QStringLiteral("Bottom"), m_bottom, fraMargins), 0, 2);
     margins->addWidget(m_bottom, 0, 3);
-    margins->addWidget(new QLabel(QStringLiteral("Left"), fraMargins), 1, 0);
+    margins->addWidget(caption(QStringLiteral("Left"), m_left, fraMargins), 1, 0);
     margins->addWidget(m_left, 1, 1);
-    margins->addWidget(new QLabel(QStringLiteral("Right"), fraMargins), 1, 2);
+    margins->addWidget(caption(QStringLiteral("Right"), m_right, fraMargins), 1, 2);
     margins->addWidget(m_right, 1, 3);
 
     m_orientation = new QComboBox(fraParametros);
@@ -170,7 +178,7 @@ void FrmImprimir::buildUi()
     m_lines->setObjectName(QStringLiteral("chkLineas"));
 
     auto *orientation = new QHBoxLayout;
-    orientation->addWidget(new QLabel(QStringLiteral("Orientation"), fraParametros));
+    orientation->addWidget(caption(QStringLiteral("Orientation"), m_orientation, fraParametros));
     orientation->addWidget(m_orientation, 1);
     orientation->addSpacing(twipsToPixels(240, this));
     orientation->addWidget(m_lines);
@@ -192,6 +200,7 @@ void FrmImprimir::buildUi()
         buttons->addWidget(b);
         m_buttons.append(b);
     }
+    m_buttons.at(Print)->setDefault(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(fraParametros);

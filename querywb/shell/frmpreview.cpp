@@ -41,6 +41,7 @@ void FrmPreview::buildUi()
     m_print = new QPushButton(QStringLiteral("Print"), this);
     m_print->setObjectName(QStringLiteral("cmdAccion_0"));
     m_print->setAutoDefault(false);
+    m_print->setDefault(true); // the one thing to do here
     connect(m_print, &QPushButton::clicked, this, &FrmPreview::openParameters);
 
     m_views = new QComboBox(this);

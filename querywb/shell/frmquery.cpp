@@ -243,6 +243,7 @@ void FrmQuery::createControls()
     m_chooser = new QComboBox(this);
     m_chooser->setObjectName(QStringLiteral("imgConexiones"));
     m_chooser->installEventFilter(this);
+    m_lblOrigenes->setBuddy(m_chooser);
     connect(m_chooser, &QComboBox::activated, this, [this] { CargaInfoProveedor(); });
     connect(m_chooser, &QComboBox::currentTextChanged, this, &FrmQuery::dataSourceChosen);
 
@@ -281,14 +282,17 @@ void FrmQuery::createControls()
 
     m_quickView = createList(QStringLiteral("lviewCampos"),
                              {QStringLiteral("Name"), QStringLiteral("Value")});
+    m_quickView->setAccessibleName(QStringLiteral("Quick View"));
     connect(m_quickView, &QTreeWidget::itemDoubleClicked, this,
             [this] { quickViewDoubleClicked(); });
     const QStringList nameDescription{QStringLiteral("Name"), QStringLiteral("Description")};
     m_tables = createList(QStringLiteral("lvwTablas"), nameDescription);
     m_tables->setToolTip(QStringLiteral("Doble clic para ejecutar tabla seleccionada"));
+    m_tables->setAccessibleName(QStringLiteral("Tables"));
     m_tables->hide();
     m_views = createList(QStringLiteral("lvwVistas"), nameDescription);
     m_views->setToolTip(QStringLiteral("Doble clic para ejecutar vista seleccionada"));
+    m_views->setAccessibleName(QStringLiteral("Views"));
     m_views->hide();
     // A table or view opens to its columns, keys and indexes; a double-click still runs it.
     for (QTreeWidget *list : {m_tables, m_views}) {
@@ -359,8 +363,10 @@ void FrmQuery::createControls()
     m_fields = createList(QStringLiteral("lviewDetalle"),
                           {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Length"),
                            QStringLiteral("Decimals"), QStringLiteral("Nulls ?")});
+    m_fields->setAccessibleName(QStringLiteral("Field Information"));
     m_history = createList(QStringLiteral("lvwHistorial"),
                            {QStringLiteral("N") + QChar(0x00BA), QStringLiteral("Sql")});
+    m_history->setAccessibleName(QStringLiteral("SQL History"));
     connect(m_history, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
         if (item && item->isSelected())
             m_historyView->setText(item->text(1));

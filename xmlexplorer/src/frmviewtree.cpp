@@ -270,6 +270,7 @@ FrmViewTree::FrmViewTree(kvn::LanguageSet *languages, QWidget *parent)
     d->views = new QStackedWidget(this);
     d->treeView = new QTreeView(d->views);
     d->treeView->setObjectName(QStringLiteral("TreeView"));
+    d->treeView->setAccessibleName(QStringLiteral("TreeView"));
     d->treeView->setHeaderHidden(true);
     d->treeView->setUniformRowHeights(true);
     d->treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
