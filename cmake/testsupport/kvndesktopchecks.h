@@ -177,6 +177,24 @@ inline QString accessibleName(QWidget *w)
     return face ? face->text(QAccessible::Name).trimmed() : w->accessibleName().trimmed();
 }
 
+/**
+ * Whether @p w is announced by the title of the group box around it alone: with no name and no
+ * buddy label of its own, Qt names an input after its group, so two fields of one group
+ * ("User" and "Password" in "Security") would both be announced as the group.
+ */
+inline bool namedOnlyByGroup(QWidget *w)
+{
+    auto *group = qobject_cast<QGroupBox *>(w->parentWidget());
+    if (!group || !w->accessibleName().trimmed().isEmpty() ||
+        accessibleName(w) != group->title().trimmed())
+        return false;
+    const QList<QLabel *> labels = group->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    if (std::any_of(labels.cbegin(), labels.cend(), [w](QLabel *l) { return l->buddy() == w; }))
+        return false;
+    const QList<QWidget *> inside = group->findChildren<QWidget *>();
+    return std::count_if(inside.cbegin(), inside.cend(), [](QWidget *c) { return isInput(c); }) > 1;
+}
+
 /** The widgets Tab visits in @p window, in order, from its first. */
 inline QList<QWidget *> focusChain(QWidget *window)
 {
@@ -199,11 +217,13 @@ inline QList<QWidget *> focusChain(QWidget *window)
 /**
  * What a keyboard or screen-reader user of @p window (shown) would stumble on:
  * - an input (line edit, list, combo box, spin box, text area, slider) that Tab reaches with
- *   no accessible name (from its own name or a label's buddy);
+ *   no accessible name (from its own name or a label's buddy), or named only by its group while
+ *   the group holds other inputs too;
  * - a Tab step that jumps back against the reading order: to a widget above the one before
  *   that is not a new column wholly to its right;
  * - a dialog without a default button.
- * Widgets in @p exempt (object names) are passed over, each for a reason the caller states.
+ * Widgets in @p exempt (object names) are passed over, each for a reason the caller states;
+ * the dialog's own name there passes over its default button.
  */
 inline QStringList accessibilityProblems(QWidget *window, const QStringList &exempt = {})
 {
@@ -216,6 +236,8 @@ inline QStringList accessibilityProblems(QWidget *window, const QStringList &exe
             continue;
         if (isInput(w) && accessibleName(w).isEmpty())
             problems << QStringLiteral("%1: an input with no accessible name").arg(describe(w));
+        else if (isInput(w) && namedOnlyByGroup(w))
+            problems << QStringLiteral("%1: an input named only by its group").arg(describe(w));
         const QRect here(w->mapTo(window, QPoint(0, 0)), w->size());
         if (before.isValid()) {
             const int tolerance = std::max(4, before.height() / 2);
@@ -229,7 +251,9 @@ inline QStringList accessibilityProblems(QWidget *window, const QStringList &exe
         before = here;
         beforeName = describe(w);
     }
-    if (qobject_cast<QDialog *>(window)) {
+    // A dialog in @p exempt has no button that Enter should press (a browser whose lists take
+    // Enter themselves, or one without push buttons).
+    if (qobject_cast<QDialog *>(window) && !exempt.contains(window->objectName())) {
         const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
         const bool hasDefault = std::any_of(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
             return b->isDefault() && b->isVisible();
