@@ -22,7 +22,7 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-for tool in desktop-file-validate appstreamcli readelf ldd; do
+for tool in desktop-file-validate appstreamcli readelf ldd c++ pkg-config; do
     command -v "$tool" >/dev/null || { echo "test-install: $tool is missing (run scripts/install-deps.sh)" >&2; exit 1; }
 done
 
@@ -81,10 +81,13 @@ unexpected=$(cd "$prefix" && find include ! -type d ! -path 'include/halvera/*.h
 for header in kvncolorname.h ucprogressbar.h; do
     [[ -f $prefix/include/halvera/$header ]] || fail "include/halvera/$header is missing"
 done
+# ... and compiles on its own from there, as the code uic makes from a form does.
+qt_flags=$(pkg-config --cflags Qt6Widgets)
 for h in "$prefix"/include/halvera/*.h; do
-    for inc in $(sed -n 's/^#include "\(.*\)"/\1/p' "$h"); do
-        [[ -f $prefix/include/halvera/$inc ]] || fail "$(basename "$h") includes $inc, not installed"
-    done
+    # shellcheck disable=SC2086 # the flags are words
+    echo "#include \"$(basename "$h")\"" | c++ -std=c++20 -fPIC -fsyntax-only -x c++ - \
+        -I "$prefix/include/halvera" $qt_flags 2>"$work/header.log" \
+        || fail "$(basename "$h") does not compile from the prefix: $(cat "$work/header.log")"
 done
 
 # --- every component is listed from the prefix and loads ---------------------------------------
