@@ -4,9 +4,11 @@
 #include "kvnutility.h"
 #include "scrollrange.h"
 
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QList>
 #include <QMouseEvent>
@@ -71,6 +73,9 @@ public:
     QList<QLabel *> lblColorName;
     QList<QLabel *> lblColorHex;
     QList<QFrame *> picColor;
+    // The keyboard's current row and the frame that marks it while the list has the focus.
+    int current = -1;
+    QFrame *cursor = nullptr;
     QSize size = designSize;
 
     /** The row that @p object belongs to, or -1. */
@@ -204,6 +209,14 @@ kvnColorName::kvnColorName(QWidget *parent) : QWidget(parent), d(new kvnColorNam
                          d->vsPreview->height());
     connect(d->vsPreview, &QScrollBar::valueChanged, this,
             [this](int value) { d->picBk->move(d->picBk->x(), -value); });
+    d->cursor = new QFrame(d->picBk);
+    d->cursor->setObjectName(u"rowCursor"_s);
+    d->cursor->setFrameStyle(QFrame::Box | QFrame::Plain);
+    d->cursor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    d->cursor->hide();
+
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(u"Web colours"_s);
     d->layOut(this);
     resize(d->size);
 }
@@ -283,6 +296,7 @@ bool kvnColorName::eventFilter(QObject *watched, QEvent *event)
         const int row = d->rowOf(watched);
         if (row >= 0 && widget && mouse->button() == Qt::LeftButton &&
             widget->rect().contains(mouse->position().toPoint())) {
+            setCurrentRow(row);
             selectRow(row);
             return true;
         }
@@ -295,6 +309,80 @@ void kvnColorName::resizeEvent(QResizeEvent *event)
     // The list keeps its design size; only the scroll bar follows the viewport's height.
     d->vsPreview->resize(d->vsPreview->width(), d->picScroll->height() - 1);
     QWidget::resizeEvent(event);
+}
+
+void kvnColorName::keyPressEvent(QKeyEvent *event)
+{
+    const int rows = int(d->picColor.size());
+    const int page = std::max(1, d->picScroll->height() / std::max(1, d->picColor.at(0)->height()));
+    int row = d->current;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        --row;
+        break;
+    case Qt::Key_Down:
+        ++row;
+        break;
+    case Qt::Key_PageUp:
+        row -= page;
+        break;
+    case Qt::Key_PageDown:
+        row += page;
+        break;
+    case Qt::Key_Home:
+        row = 0;
+        break;
+    case Qt::Key_End:
+        row = rows - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (d->current >= 0)
+            selectRow(d->current);
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    setCurrentRow(std::clamp(row, 0, rows - 1));
+    event->accept();
+}
+
+void kvnColorName::focusInEvent(QFocusEvent *event)
+{
+    setCurrentRow(std::max(d->current, 0));
+    QWidget::focusInEvent(event);
+}
+
+void kvnColorName::focusOutEvent(QFocusEvent *event)
+{
+    d->cursor->hide();
+    QWidget::focusOutEvent(event);
+}
+
+void kvnColorName::setCurrentRow(int row)
+{
+    d->current = row;
+    const QRect rect = d->lblColorName.at(row)
+                           ->geometry()
+                           .united(d->lblColorHex.at(row)->geometry())
+                           .united(d->picColor.at(row)->geometry())
+                           .adjusted(-2, -1, 2, 1);
+    d->cursor->setGeometry(rect);
+    d->cursor->raise();
+    d->cursor->setVisible(hasFocus());
+    // Scrolled so that the whole row shows.
+    const int top = d->vsPreview->value();
+    const int height = d->picScroll->height();
+    if (rect.top() < top)
+        d->vsPreview->setValue(rect.top());
+    else if (rect.bottom() > top + height)
+        d->vsPreview->setValue(rect.bottom() - height);
+    // A screen reader reads the current row.
+    setAccessibleDescription(d->lblColorName.at(row)->text() + u' ' +
+                             d->lblColorHex.at(row)->text());
 }
 
 void kvnColorName::selectRow(int row)

@@ -16,6 +16,9 @@ class kvnColorNamePrivate;
  *
  * The five properties are plain storage for the client: writing one changes neither the list
  * nor the other properties and raises no event. They are not saved with the container's form.
+ *
+ * From the keyboard, Tab reaches the list, the arrow, page, Home and End keys move a framed
+ * current row (scrolled into view), and Enter or Space choose it as a click does.
  */
 class kvnColorName : public QWidget
 {
@@ -52,9 +55,13 @@ protected:
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void selectRow(int row);
+    void setCurrentRow(int row);
 
     std::unique_ptr<kvnColorNamePrivate> d;
     Q_DISABLE_COPY(kvnColorName)

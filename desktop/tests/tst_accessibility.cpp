@@ -72,6 +72,7 @@ private Q_SLOTS:
     void checksSeeAFault();
     void everyWindow_data();
     void everyWindow();
+    void colourListByKeyboard();
 
 private:
     tavolo::FrmMain *main();
@@ -250,6 +251,42 @@ void tst_Accessibility::everyWindow()
         QCOMPARE(rejected.count(), 1);
         QVERIFY(!dialog->isVisible());
     }
+}
+
+// The colour list is no item view, so the walk cannot tell whether keys work in it: Tab reaches
+// it, Down moves the current row and Enter chooses that row as a click does.
+void tst_Accessibility::colourListByKeyboard()
+{
+    QWidget form;
+    auto *layout = new QFormLayout(&form);
+    auto *name = new QLineEdit(&form);
+    layout->addRow(u"&Name:"_s, name);
+    auto *colours = new colorname::kvnColorName(&form);
+    layout->addRow(u"Colour:"_s, colours);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(kvn::testing::focusChain(&form), (QList<QWidget *>{name, colours}));
+    QVERIFY(!kvn::testing::accessibleName(colours).isEmpty());
+
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), colours);
+    QSignalSpy chosen(colours, &colorname::kvnColorName::SelectColor);
+    QTest::keyClick(colours, Qt::Key_Down);
+    QTest::keyClick(colours, Qt::Key_Down);
+    QTest::keyClick(colours, Qt::Key_Return);
+    QCOMPARE(chosen.size(), 1);
+    const QString third = colours->findChild<QLabel *>(u"lblColorName_2"_s)->text();
+    QCOMPARE(chosen.first().first().toString(), third);
+    QCOMPARE(colours->colorName(), third);
+
+    // The last row comes into view when End makes it current.
+    auto *last = colours->findChild<QLabel *>(u"lblColorName_89"_s);
+    QVERIFY(last->visibleRegion().isEmpty());
+    QTest::keyClick(colours, Qt::Key_End);
+    QVERIFY(!last->visibleRegion().isEmpty());
+    QTest::keyClick(colours, Qt::Key_Space);
+    QCOMPARE(colours->colorName(), last->text());
 }
 
 int main(int argc, char **argv)
