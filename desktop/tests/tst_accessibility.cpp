@@ -172,7 +172,9 @@ void tst_Accessibility::everyWindow_data()
     };
 
     // tavolo
-    addWindow("tavolo main window with a sheet", [this] { return main(); });
+    // Windows that are no dialogs stay when Escape is pressed, but for the data-source editor.
+    addWindow(
+        "tavolo main window with a sheet", [this] { return main(); }, {}, false);
     addWindow("tavolo connect dialog", [this] { return new tavolo::FrmConexiones(main()); });
     addWindow("tavolo data-source editor", [] { return new tavolo::DsnEditor; });
     addWindow("tavolo print dialog", [this] { return new tavolo::FrmImprimir(main()); });
@@ -185,7 +187,9 @@ void tst_Accessibility::everyWindow_data()
         return new tavolo::FrmParameters({u"id"_s, u"name"_s}, {}, main());
     });
     addWindow("tavolo stop window", [this] { return tavolo::FrmStop::instance(main()); });
-    addWindow("tavolo please-wait banner", [this] { return tavolo::FrmInfo::instance(main()); });
+    addWindow(
+        "tavolo please-wait banner", [this] { return tavolo::FrmInfo::instance(main()); }, {},
+        false);
 
     // code library
     // The browser has no push button for Enter to press: a combo box, a tree and a code view.
@@ -198,17 +202,15 @@ void tst_Accessibility::everyWindow_data()
         return dialog;
     });
 
-    // XML explorer
-    addWindow(
-        "XML explorer",
-        [] {
-            static kvn::LanguageSet languages(kvn::LanguageSet::Variant::XmlExplorer);
-            static const bool loaded = languages.Load(QStringLiteral(KVN_SAMPLE_LANGUAGES "/"));
-            Q_UNUSED(loaded);
-            return new xmlexplorer::FrmViewTree(&languages);
-        }, // Its one button is Exit, which Enter in the tree must not press; it closes only by
-           // Exit, which asks first whether to save an edited source, so Escape leaves it open.
-        {u"frmViewTree"_s}, false);
+    // XML explorer: its one button is Exit, which Enter in the tree must not press; it closes
+    // only by Exit, which asks first whether to save an edited source, so Escape leaves it open.
+    const auto explorer = [] {
+        static kvn::LanguageSet languages(kvn::LanguageSet::Variant::XmlExplorer);
+        static const bool loaded = languages.Load(QStringLiteral(KVN_SAMPLE_LANGUAGES "/"));
+        Q_UNUSED(loaded);
+        return new xmlexplorer::FrmViewTree(&languages);
+    };
+    addWindow("XML explorer", explorer, {u"frmViewTree"_s}, false);
 
     // the two plug-ins
     addWindow("player OBJECT plug-in", [this] { return new mediaobject::FrmPlugin(m_generator); });
@@ -219,14 +221,17 @@ void tst_Accessibility::everyWindow_data()
     addWindow("image browser", [] { return new imagebrowser::FrmThumbs; }, {u"frmThumbs"_s});
 
     // the two controls, as a host places them on a form of its own
-    addWindow("progress bar and colour list on a form", [] {
-        auto *form = new QWidget;
-        auto *layout = new QFormLayout(form);
-        layout->addRow(u"&Name:"_s, new QLineEdit(form));
-        layout->addRow(u"Progress:"_s, new kvnpgb::ucProgressBar(form));
-        layout->addRow(u"Colour:"_s, new colorname::kvnColorName(form));
-        return form;
-    });
+    addWindow(
+        "progress bar and colour list on a form",
+        [] {
+            auto *form = new QWidget;
+            auto *layout = new QFormLayout(form);
+            layout->addRow(u"&Name:"_s, new QLineEdit(form));
+            layout->addRow(u"Progress:"_s, new kvnpgb::ucProgressBar(form));
+            layout->addRow(u"Colour:"_s, new colorname::kvnColorName(form));
+            return form;
+        },
+        {}, false);
 }
 
 void tst_Accessibility::everyWindow()
@@ -245,12 +250,16 @@ void tst_Accessibility::everyWindow()
     const QStringList problems = kvn::testing::accessibilityProblems(window, exempt);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 
-    if (auto *dialog = qobject_cast<QDialog *>(window); dialog && escapeCancels) {
+    if (!escapeCancels)
+        return;
+    if (auto *dialog = qobject_cast<QDialog *>(window)) {
         QSignalSpy rejected(dialog, &QDialog::rejected);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QCOMPARE(rejected.count(), 1);
-        QVERIFY(!dialog->isVisible());
+    } else {
+        QTest::keyClick(window, Qt::Key_Escape);
     }
+    QVERIFY(!window->isVisible());
 }
 
 // The colour list is no item view, so the walk cannot tell whether keys work in it: Tab reaches

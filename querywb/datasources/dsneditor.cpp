@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -128,6 +129,15 @@ DsnEditor::DsnEditor(QWidget *parent) : QWidget(parent, Qt::Window)
 }
 
 DsnEditor::~DsnEditor() = default;
+
+void DsnEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 bool DsnEditor::load(const QString &name)
 {

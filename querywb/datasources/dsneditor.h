@@ -33,6 +33,10 @@ Q_SIGNALS:
     /** A data source was written. */
     void saved(const QString &name);
 
+protected:
+    /** Escape closes the editor as Close does. */
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QString connectionString() const;
     // The keys to connect with; the password among them only when @p withPassword.
