@@ -15,6 +15,7 @@
 #include "kvnutility.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -133,7 +134,11 @@ FrmConexiones::FrmConexiones(WorkbenchFrame *main) : QDialog(main->frameWindow()
     CenterWindow(this);
 }
 
-FrmConexiones::~FrmConexiones() = default;
+FrmConexiones::~FrmConexiones()
+{
+    // The focus moves while the dialog's windows go; that no longer chooses a default button.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 DsnEditor *FrmConexiones::dsnEditor() const
 {
@@ -210,8 +215,14 @@ void FrmConexiones::buildUi()
         connect(b, &QPushButton::clicked, this, [this, i] { runAction(i); });
         m_buttons.append(b);
     }
-    // Enter connects the chosen data source, as a double-click does.
+    // Enter connects the chosen data source, as a double-click does: of the list last in focus.
     m_buttons.at(ConnectOdbc)->setDefault(true);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now == m_mdbTree)
+            m_buttons.at(ConnectMdb)->setDefault(true);
+        else if (now == m_odbcTree)
+            m_buttons.at(ConnectOdbc)->setDefault(true);
+    });
 
     auto *odbcButtons = new QVBoxLayout;
     for (int i : {ConnectOdbc, DisconnectOdbc, AddDataSource})

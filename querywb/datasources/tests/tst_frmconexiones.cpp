@@ -112,6 +112,7 @@ private Q_SLOTS:
     void cleanup();
     void treesAndMarks();
     void connectAndDisconnectOdbc();
+    void enterConnectsTheListInFocus();
     void transactionOnDisconnect_data();
     void transactionOnDisconnect();
     void accessFiles_data();
@@ -303,6 +304,26 @@ void tst_FrmConexiones::connectAndDisconnectOdbc()
     QVERIFY(connectAction(m_dialog.get(), FrmConexiones::ConnectOdbc));
     QVERIFY(button("cmdIniTrx")->isEnabled());
     QCOMPARE(table.count(), 2);
+}
+
+// Enter presses Connect for the list that last had the focus, so a keyboard user connects
+// what they chose as a double-click does.
+void tst_FrmConexiones::enterConnectsTheListInFocus()
+{
+    m_dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    const auto isDefault = [this](const char *name) {
+        return m_dialog->findChild<QPushButton *>(QLatin1String(name))->isDefault();
+    };
+    m_dialog->mdbTree()->setFocus();
+    QVERIFY(isDefault("cmdAccion_6")); // Connect MDB
+    QTreeWidget *odbc = m_dialog->odbcTree();
+    odbc->setFocus();
+    QVERIFY(isDefault("cmdAccion_0"));
+    odbc->setCurrentItem(child(odbc, QStringLiteral("TstShop")));
+    QTest::keyClick(odbc, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([this] { return !m_dialog->isConnecting(); }, 60000));
+    QCOMPARE(state(child(odbc, QStringLiteral("TstShop"))), QStringLiteral("TstShop|Connected|2"));
 }
 
 void tst_FrmConexiones::transactionOnDisconnect_data()
