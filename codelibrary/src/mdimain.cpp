@@ -60,6 +60,7 @@ MdiMain::MdiMain(QWidget *parent) : QDialog(parent)
 
     m_txtCode = new kvn::CodeEditor(this);
     m_txtCode->setObjectName(QStringLiteral("txtCode"));
+    m_txtCode->focusProxy()->setAccessibleName(QStringLiteral("Code"));
     m_txtCode->SetFont(QStringLiteral("Courier New"), 10, false, false);
     connect(m_txtCode, &kvn::CodeEditor::ContextMenu, this,
             [](kvn::CodeEditor *, int, int, bool &handled) { handled = true; });

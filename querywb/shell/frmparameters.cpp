@@ -61,6 +61,7 @@ FrmParameters::FrmParameters(const QStringList &names, const QHash<QString, QVar
     scroll->setWidget(fields);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from field to field, not to their frame
     if (!m_edits.isEmpty()) {
         const int row = m_edits.first()->sizeHint().height() + std::max(grid->verticalSpacing(), 0);
         scroll->setMinimumHeight(std::min(fields->sizeHint().height(), 10 * row));

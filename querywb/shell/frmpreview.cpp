@@ -9,6 +9,7 @@
 #include "printing.h"
 
 #include <QComboBox>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrinter>
@@ -52,6 +53,9 @@ void FrmPreview::buildUi()
     connect(m_percentages, &QComboBox::currentIndexChanged, this, &FrmPreview::percentageChosen);
 
     m_preview = new GridPreview(this); // named fpPreview by itself
+    // Tab reaches the pages' view inside it.
+    for (QWidget *view : m_preview->findChildren<QGraphicsView *>())
+        view->setAccessibleName(QStringLiteral("Print Preview"));
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(6, 6, 6, 6);

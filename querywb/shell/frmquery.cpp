@@ -333,6 +333,7 @@ void FrmQuery::createControls()
         return editor;
     };
     m_editor = makeEditor(QStringLiteral("txtQuery"));
+    m_editor->focusProxy()->setAccessibleName(QStringLiteral("SQL Query"));
     connect(m_editor, &kvn::CodeEditor::SelChange, this, [this] { highlightCurrentLine(); });
     connect(m_editor, &kvn::CodeEditor::MouseDown, this,
             [this](kvn::CodeEditor *, int button, int, int, int, bool &handled) {

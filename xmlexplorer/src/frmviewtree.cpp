@@ -278,6 +278,7 @@ FrmViewTree::FrmViewTree(kvn::LanguageSet *languages, QWidget *parent)
     d->web1->setObjectName(QStringLiteral("web1"));
     d->txtCode = new kvn::CodeEditor(d->views);
     d->txtCode->setObjectName(QStringLiteral("txtCode"));
+    d->txtCode->focusProxy()->setAccessibleName(QStringLiteral("Source"));
     d->views->addWidget(d->treeView);
     d->views->addWidget(d->web1);
     d->views->addWidget(d->txtCode);
