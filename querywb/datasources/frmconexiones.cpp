@@ -105,15 +105,13 @@ QString fileNameOf(const QString &path)
     return QFileInfo(path).fileName();
 }
 
-// An Access file's node shows the file name, with the full path as its tip; the path is what
-// connecting, disconnecting and the saved list go by.
+// An Access file's node is keyed by its file name and shows its full path, which connecting,
+// disconnecting and the saved list go by.
 QTreeWidgetItem *addFileChild(QTreeWidget *tree, const QString &path)
 {
-    QTreeWidgetItem *item = addChild(tree, fileNameOf(path), fileNameOf(path));
-    if (item) {
+    QTreeWidgetItem *item = addChild(tree, fileNameOf(path), path);
+    if (item)
         item->setData(0, FrmConexiones::PathRole, path);
-        item->setToolTip(0, path);
-    }
     return item;
 }
 

@@ -34,7 +34,7 @@ public:
         DeleteMdb = 7,
     };
 
-    /** The full path of an Access file's node, which shows the file name only. */
+    /** The full path of an Access file's node. */
     static constexpr int PathRole = Qt::UserRole + 120;
 
     explicit FrmConexiones(WorkbenchFrame *main);

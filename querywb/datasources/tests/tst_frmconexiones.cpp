@@ -32,8 +32,7 @@ using namespace tavolo;
 
 namespace {
 
-// What a node stands for: a data source's name, or an Access file's full path (the node
-// itself shows the file name, with the path as its tip).
+// What a node stands for: a data source's name, or an Access file's full path.
 QString nodeName(const QTreeWidgetItem *item)
 {
     const QString path = item->data(0, FrmConexiones::PathRole).toString();
@@ -223,9 +222,7 @@ void tst_FrmConexiones::treesAndMarks()
     QCOMPARE(childTexts(again.mdbTree()),
              (QStringList{file, m_dir.filePath(QStringLiteral("shop.db"))}));
     QCOMPARE(state(child(again.mdbTree(), file)), QStringLiteral("other.db|Connected|2"));
-    // Shown by file name, the full path in the tip.
-    QCOMPARE(child(again.mdbTree(), file)->text(0), QStringLiteral("other.db"));
-    QCOMPARE(child(again.mdbTree(), file)->toolTip(0), file);
+    QCOMPARE(child(again.mdbTree(), file)->text(0), file);
     QCOMPARE(state(child(again.mdbTree(), m_dir.filePath(QStringLiteral("shop.db")))),
              QStringLiteral("shop.db||3"));
     QVERIFY(kvn::Prompt::history().isEmpty());
