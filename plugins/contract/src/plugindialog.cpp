@@ -44,24 +44,18 @@ PluginDialog::PluginDialog(kvn::TextBuffer &generator, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    // OK and Cancel join the dialog when the subclass lays them out, after its options, so that
-    // Tab reaches them last.
+    // OK joins the dialog when the subclass lays it out, after its options, so that Tab reaches
+    // it last.
     m_cmdOk = new PictureButton(drawOkPicture(QApplication::palette()));
     m_cmdOk->setObjectName(QStringLiteral("cmdOk"));
     m_cmdOk->setAccessibleName(QStringLiteral("OK"));
     connect(m_cmdOk, &PictureButton::clicked, this, &PluginDialog::okClicked);
-    m_cmdCancel = new QPushButton(QStringLiteral("Cancel"));
-    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cmdCancel->setAutoDefault(false);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &PluginDialog::reject);
 }
 
 PluginDialog::~PluginDialog()
 {
-    for (QWidget *button : {static_cast<QWidget *>(m_cmdOk), static_cast<QWidget *>(m_cmdCancel)}) {
-        if (!button->parent())
-            delete button;
-    }
+    if (!m_cmdOk->parent())
+        delete m_cmdOk;
 }
 
 void PluginDialog::setColours(const QColor &background, const QColor &field)
@@ -81,10 +75,8 @@ void PluginDialog::setColours(const QColor &background, const QColor &field)
 
 void PluginDialog::finishLoad()
 {
-    for (QWidget *button : {static_cast<QWidget *>(m_cmdOk), static_cast<QWidget *>(m_cmdCancel)}) {
-        if (!button->parent())
-            button->setParent(this);
-    }
+    if (!m_cmdOk->parent())
+        m_cmdOk->setParent(this);
     m_cmdOk->setDefault(true); // Enter in a field is OK
     kvn::setUpWindow(this, nullptr);
     kvn::setUpWindow(this, false, false, false, false);

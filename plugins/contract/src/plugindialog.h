@@ -16,10 +16,11 @@ class PictureButton;
 /**
  * frmPlugin, the one dialog of a plug-in: the user sets options, and the OK picture cmdOk
  * appends the HTML fragment they describe to the library's generator buffer and closes the
- * dialog. Cancel (cmdCancel, Escape), like closing the window by its frame, appends nothing.
+ * dialog. There is no cancel control: Escape, like closing the window by its frame, appends
+ * nothing.
  * OK is the default button, so Enter in a field is OK too.
  *
- * Subclasses lay out their controls, cmdOk and cmdCancel last, then call finishLoad().
+ * Subclasses lay out their controls, cmdOk last, then call finishLoad().
  */
 class PluginDialog : public QDialog
 {
@@ -29,7 +30,6 @@ public:
     ~PluginDialog() override;
 
     PictureButton *okPicture() const { return m_cmdOk; }
-    QPushButton *cancelButton() const { return m_cmdCancel; }
     /** The error that stopped the OK action, or nullptr; the dialog closed after it. */
     std::exception_ptr caughtError() const { return m_error; }
 
@@ -58,7 +58,6 @@ private:
 
     kvn::TextBuffer &m_generator;
     PictureButton *m_cmdOk = nullptr;
-    QPushButton *m_cmdCancel = nullptr;
     std::exception_ptr m_error;
 };
 

@@ -35,7 +35,6 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(new QLineEdit(this)); // an option
         layout->addWidget(okPicture());
-        layout->addWidget(cancelButton());
         finishLoad();
     }
 
@@ -107,11 +106,6 @@ void pressOk(plugin::PluginDialog *dialog)
 void closeByFrame(plugin::PluginDialog *dialog)
 {
     dialog->close();
-}
-
-void cancel(plugin::PluginDialog *dialog)
-{
-    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
 }
 
 void escape(plugin::PluginDialog *dialog)
@@ -235,8 +229,6 @@ void TestPluginObject::runs_data()
     QTest::newRow("OK twice: each run delivers its own")
         << u""_s << QStringList{u"ok"_s, u"ok"_s} << true << f + f;
     QTest::newRow("closed then OK") << none << QStringList{u"close"_s, u"ok"_s} << true << f;
-    QTest::newRow("Cancel appends nothing")
-        << u"before"_s << QStringList{u"cancel"_s} << false << u"before"_s;
     QTest::newRow("Escape appends nothing")
         << u"before"_s << QStringList{u"escape"_s} << false << u"before"_s;
     QTest::newRow("Enter is OK") << none << QStringList{u"enter"_s} << true << f;
@@ -258,7 +250,6 @@ void TestPluginObject::runs()
     for (const QString &action : std::as_const(actions)) {
         const QHash<QString, void (*)(plugin::PluginDialog *)> acts{{u"ok"_s, pressOk},
                                                                     {u"close"_s, closeByFrame},
-                                                                    {u"cancel"_s, cancel},
                                                                     {u"escape"_s, escape},
                                                                     {u"enter"_s, enter}};
         whenDialogShows(acts.value(action));

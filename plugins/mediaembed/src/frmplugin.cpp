@@ -121,7 +121,6 @@ FrmPlugin::FrmPlugin(kvn::TextBuffer &generator, QWidget *parent) : PluginDialog
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(okPicture());
-    buttons->addWidget(cancelButton());
     layout->addLayout(buttons);
 
     finishLoad();
