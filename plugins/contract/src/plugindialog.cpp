@@ -16,21 +16,25 @@ namespace plugin {
 
 namespace {
 
+// Drawn at the screen's pixel density, so that it stays sharp on a high-density screen.
 QPixmap drawOkPicture(const QPalette &palette)
 {
-    QPixmap picture(72, 30);
+    const QRectF area(0, 0, 72, 30);
+    const qreal density = qApp->devicePixelRatio();
+    QPixmap picture((area.size() * density).toSize());
+    picture.setDevicePixelRatio(density);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath frame;
-    frame.addRoundedRect(QRectF(picture.rect()).adjusted(1, 1, -1, -1), 6, 6);
+    frame.addRoundedRect(area.adjusted(1, 1, -1, -1), 6, 6);
     painter.fillPath(frame, palette.color(QPalette::Highlight));
     painter.setPen(QPen(palette.color(QPalette::HighlightedText), 2));
     painter.drawPath(frame);
     QFont font = painter.font();
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("OK"));
+    painter.drawText(area, Qt::AlignCenter, QStringLiteral("OK"));
     return picture;
 }
 
