@@ -7,8 +7,11 @@
 // time of each loop over several alternating runs is printed with their ratio and whether the
 // layer stays within 1.15 times the bare loop.
 //
+// With --native the SQLite database is also read by the native SQLite engine, which must read
+// the same rows, and its best time is printed beside the layer's.
+//
 // Usage: bench_dbaccess_fetch [rows] [folder] [--runs N] [--only bare|layer] [--pg CONNECT]
-//                             [--driver sqlite3|postgresql]
+//                             [--driver sqlite3|postgresql] [--native]
 // The SQLite database (halvera-bench-<rows>.db in the folder, the temporary folder by default) is
 // made with the sqlite3 shell on first use, the PostgreSQL table (halvera_bench_<rows>) through
 // the layer. The PostgreSQL connection string comes from --pg or HALVERA_TEST_PG_CONNECT; without
@@ -16,6 +19,7 @@
 #include "connection.h"
 #include "odbc_p.h"
 #include "recordset.h"
+#include "sqlitenative_p.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,9 +35,12 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -402,6 +409,76 @@ Result layerLoop(const QString &connect, const QString &select, bool values)
     return result;
 }
 
+// The native SQLite engine the layer is to read SQLite databases with: its worker steps and packs
+// the rows into blocks, this thread reads every cell of each block as the layer's reader would.
+Result nativeLoop(const QString &connect, const QString &select)
+{
+    using namespace DbAccess::SqliteNative;
+    Result result;
+    DbAccess::DbError error;
+    const std::shared_ptr<Database> db = Database::open(connect, &error);
+    if (!db) {
+        std::fprintf(stderr, "native: %s\n", qPrintable(error.Description()));
+        return result;
+    }
+    const Stopwatch stopwatch;
+    const std::shared_ptr<Run> run = Run::create(db, select, {}, 0);
+    std::thread worker([run] { run->work(); });
+    double checksum = 0;
+    qint64 count = 0;
+    {
+        std::unique_lock lock(run->mutex);
+        for (;;) {
+            run->changed.wait(lock, [&run] { return !run->ready.empty() || run->workerDone; });
+            if (run->ready.empty())
+                break;
+            std::unique_ptr<DbAccess::RowBlock> block = std::move(run->ready.front());
+            run->ready.pop_front();
+            run->changed.notify_all();
+            lock.unlock();
+            const int columns = int(run->columns.size());
+            for (int r = 0; r < block->rows; ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    const DbAccess::RowBlock::Cell &cell = block->cell(r, c, columns);
+                    if (cell.length < 0) {
+                        checksum += -1.0;
+                        continue;
+                    }
+                    switch (run->columns[size_t(c)].cType) {
+                    case SQL_C_SBIGINT: {
+                        qint64 v = 0;
+                        std::memcpy(&v, block->value(cell), sizeof v);
+                        checksum += double(v);
+                        break;
+                    }
+                    case SQL_C_DOUBLE: {
+                        double v = 0;
+                        std::memcpy(&v, block->value(cell), sizeof v);
+                        checksum += v;
+                        break;
+                    }
+                    default:
+                        checksum += double(cell.length);
+                        break;
+                    }
+                }
+            }
+            count += block->rows;
+            lock.lock();
+            run->pool.push_back(std::move(block));
+        }
+        if (run->error.isError()) {
+            std::fprintf(stderr, "native: %s\n", qPrintable(run->error.Description()));
+            count = 0;
+        }
+    }
+    worker.join();
+    stopwatch.stop(&result);
+    result.rows = count;
+    result.checksum = checksum;
+    return result;
+}
+
 struct Comparison
 {
     QString label;
@@ -496,6 +573,9 @@ int main(int argc, char **argv)
         QStringLiteral("ODBC connection string of a PostgreSQL database to measure too "
                        "(HALVERA_TEST_PG_CONNECT)."),
         QStringLiteral("connect"), qEnvironmentVariable("HALVERA_TEST_PG_CONNECT"));
+    const QCommandLineOption nativeOption(
+        QStringLiteral("native"),
+        QStringLiteral("Also read the SQLite database with the native SQLite engine."));
     const QCommandLineOption driverOption(
         QStringLiteral("driver"), QStringLiteral("Measure one driver only: sqlite3 or postgresql."),
         QStringLiteral("name"));
@@ -503,6 +583,7 @@ int main(int argc, char **argv)
     parser.addOption(onlyOption);
     parser.addOption(pgOption);
     parser.addOption(driverOption);
+    parser.addOption(nativeOption);
     parser.process(app);
     const QStringList args = parser.positionalArguments();
 
@@ -554,6 +635,36 @@ int main(int argc, char **argv)
         if (const int status = compare(source, runs, doBare, doLayer, &comparison))
             return status;
         comparisons.push_back(comparison);
+    }
+
+    if (parser.isSet(nativeOption) && !sources.empty() &&
+        sources.front().label == QLatin1String("SQLite3")) {
+        const Source &source = sources.front();
+        const Comparison &layer = comparisons.front();
+        Result best;
+        best.seconds = std::numeric_limits<double>::max();
+        for (int run = 0; run < runs; ++run) {
+            const Result r = nativeLoop(source.connect, source.select);
+            if (r.rows == 0)
+                return 2;
+            std::printf("  native run %d: %.3f s, processor %.3f s\n", run + 1, r.seconds, r.cpu);
+            if (r.seconds < best.seconds)
+                best = r;
+        }
+        // The driver rounds reals to 15 digits, the engine does not: checksums may differ in the
+        // last digits.
+        if (doLayer &&
+            (best.rows != layer.layer.rows || std::fabs(best.checksum - layer.layer.checksum) >
+                                                  1e-9 * std::fabs(layer.layer.checksum))) {
+            std::printf("SQLite3: FAIL: native and layer read different data (rows %lld / %lld, "
+                        "checksums %.17g / %.17g)\n",
+                        best.rows, layer.layer.rows, best.checksum, layer.layer.checksum);
+            return 1;
+        }
+        std::printf("SQLite3 native engine: best %.3f s for %lld rows%s\n", best.seconds, best.rows,
+                    doLayer ? qPrintable(QStringLiteral(", %1 times the layer over ODBC")
+                                             .arg(best.seconds / layer.layer.seconds, 0, 'f', 3))
+                            : "");
     }
 
     bool pass = true;
