@@ -247,6 +247,15 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("native.db"));
+        // A data source of the driver, whose keys the engine reads from the user's file; set
+        // before the driver manager first reads its files.
+        QFile ini(m_dir.filePath(QStringLiteral("odbc.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[NativeTest]\nDriver=SQLite3\nDatabase=%1\nReadOnly=1\n")
+                      .arg(m_path)
+                      .toUtf8());
+        ini.close();
+        qputenv("ODBCINI", ini.fileName().toLocal8Bit());
         QVERIFY2(m_odbc.Open(odbcString()), qPrintable(m_odbc.lastError().Description()));
         m_odbc.setCommandTimeout(0);
         const char *setup[] = {
@@ -429,15 +438,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("form");
         QTest::newRow("ReadOnly key") << "key";
         QTest::newRow("mirror's URI") << "uri";
+        QTest::newRow("data source with ReadOnly") << "dsn";
+        QTest::newRow("bare data-source name") << "name";
     }
     void readOnly()
     {
         QFETCH(QString, form);
-        const QString connect = form == QLatin1String("key")
-                                    ? odbcString() + QLatin1String(";ReadOnly=1")
-                                    : QLatin1String("DRIVER=SQLite3;Database=") +
-                                          QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) +
-                                          QLatin1String("?mode=ro;");
+        QString connect = QLatin1String("DRIVER=SQLite3;Database=") +
+                          QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) +
+                          QLatin1String("?mode=ro;");
+        if (form == QLatin1String("key"))
+            connect = odbcString() + QLatin1String(";ReadOnly=1");
+        else if (form == QLatin1String("dsn"))
+            connect = QStringLiteral("DSN=NativeTest;UID=x");
+        else if (form == QLatin1String("name"))
+            connect = QStringLiteral("NativeTest");
         DbError error;
         const std::shared_ptr<Database> db = Database::open(connect, &error);
         QVERIFY2(db, qPrintable(error.Description()));
