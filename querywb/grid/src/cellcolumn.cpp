@@ -96,6 +96,31 @@ bool CellColumn::isNull(quint32 row) const
     return (m_chunks[c].nulls[i / 64] >> (i % 64)) & 1;
 }
 
+quint32 CellColumn::rowCount() const
+{
+    return m_chunks.empty() ? 0
+                            : quint32(m_chunks.size() - 1) * ChunkRows + m_chunks.back().filled();
+}
+
+void CellColumn::adopt(CellColumn &&from, quint32 atRow)
+{
+    Q_ASSERT(atRow % ChunkRows == 0 && rowCount() <= atRow);
+    // Only the blocks' handles move: their text, offsets and NULL bits stay in place.
+    m_chunks.resize(atRow / ChunkRows);
+    m_chunks.reserve(m_chunks.size() + from.m_chunks.size());
+    for (Chunk &chunk : from.m_chunks)
+        m_chunks.push_back(std::move(chunk));
+    if (from.m_fullChunkBytes > 0)
+        m_fullChunkBytes = from.m_fullChunkBytes;
+    from.clear();
+}
+
+void CellColumn::dropFirstChunk()
+{
+    if (!m_chunks.empty())
+        m_chunks.erase(m_chunks.begin());
+}
+
 quint64 CellColumn::memoryBytes() const
 {
     quint64 total = m_chunks.capacity() * sizeof(Chunk);

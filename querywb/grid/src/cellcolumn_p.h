@@ -23,6 +23,14 @@ public:
     void set(quint32 row, QByteArrayView text, bool isNull);
     QByteArrayView text(quint32 row) const;
     bool isNull(quint32 row) const;
+    /** The rows stored, up to the last one set. */
+    quint32 rowCount() const;
+    /** Takes the rows of @p from as rows @p atRow and on, without copying their text; @p atRow
+     *  is a multiple of ChunkRows, past every row set here. Cells already stored stay where
+     *  they are. */
+    void adopt(CellColumn &&from, quint32 atRow);
+    /** Forgets the first block of rows (a RowBlock's rows that were copied elsewhere). */
+    void dropFirstChunk();
     /** Bytes used, for the memory bench. */
     quint64 memoryBytes() const;
     void clear();

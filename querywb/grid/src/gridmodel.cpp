@@ -1,6 +1,7 @@
 #include "gridmodel.h"
 
 #include "cellcolumn_p.h"
+#include "rowblock.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -218,6 +219,51 @@ void GridModel::appendRowUtf8(const QByteArrayView *cells, const bool *nulls, in
     }
     if (any && m_dataRowsKnown)
         m_dataRows = maxRows();
+}
+
+void GridModel::appendBlock(RowBlock &&block)
+{
+    if (block.rowCount() <= 0)
+        return;
+    const int count = std::min(block.columnCount(), maxCols());
+    const quint32 offset = block.m_firstRow % CellColumn::ChunkRows;
+    // The block's storage fits when it starts where the model's next row goes. The rows that
+    // finish the model's last, partly filled, storage block are copied; whole blocks after them
+    // change hands as they are.
+    const bool fits = block.m_firstRow == m_physicalRows && count == maxCols() &&
+                      block.columnCount() == maxCols();
+    const quint32 head =
+        fits ? std::min<quint32>(quint32(block.rowCount()),
+                                 (CellColumn::ChunkRows - offset) % CellColumn::ChunkRows)
+             : quint32(block.rowCount());
+    std::vector<QByteArrayView> cells(size_t(std::max(1, count)));
+    std::unique_ptr<bool[]> nulls = std::make_unique<bool[]>(size_t(std::max(1, count)));
+    for (quint32 r = 0; r < head; ++r) {
+        for (int c = 0; c < count; ++c) {
+            const CellColumn &column = *block.m_columns[size_t(c)];
+            cells[size_t(c)] = column.text(offset + r);
+            nulls[size_t(c)] = column.isNull(offset + r);
+        }
+        const quint32 physical = m_physicalRows++;
+        m_rowMap.push_back(physical);
+        for (int c = 0; c < count; ++c)
+            m_columns[size_t(c)]->cells.set(physical, cells[size_t(c)], nulls[size_t(c)]);
+    }
+    const quint32 rest = quint32(block.rowCount()) - head;
+    if (rest > 0) {
+        // The block's first storage block was the one just finished by copying: drop it, then
+        // take the others whole.
+        for (int c = 0; c < count; ++c) {
+            CellColumn &from = *block.m_columns[size_t(c)];
+            if (offset > 0)
+                from.dropFirstChunk();
+            m_columns[size_t(c)]->cells.adopt(std::move(from), m_physicalRows);
+        }
+        for (quint32 r = 0; r < rest; ++r)
+            m_rowMap.push_back(m_physicalRows++);
+    }
+    if (block.m_lastRowWithText > 0 && m_dataRowsKnown)
+        m_dataRows = maxRows() - (block.rowCount() - block.m_lastRowWithText);
 }
 
 void GridModel::flushAppended()

@@ -3,10 +3,13 @@
 #include "gridmodel.h"
 #include "gridpreview.h"
 #include "gridprinter.h"
+#include "rowblock.h"
 
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <thread>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +67,8 @@ private Q_SLOTS:
     void sort_data();
     void sort();
     void bulkAppendShowsOnFlush();
+    void blocksBuiltElsewhere_data();
+    void blocksBuiltElsewhere();
     void editsAndCompaction();
     void printActionAndPreviewHandle();
     void alignmentAndClicks();
@@ -254,6 +259,97 @@ void tst_GridModel::bulkAppendShowsOnFlush()
     QVERIFY(model.isNull(2, 3));
     QVERIFY(!model.isNull(2, 4));
     QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("1"));
+}
+
+void tst_GridModel::blocksBuiltElsewhere_data()
+{
+    QTest::addColumn<int>("before"); // rows appended one by one first
+    QTest::addColumn<QList<int>>("blocks");
+    // Storage blocks hold 1,024 rows: blocks that start on one, inside one, are shorter than
+    // what is left of one, or are laid out for another start (taken by copying).
+    QTest::newRow("aligned whole blocks") << 0 << QList<int>{2048, 1024, 5};
+    QTest::newRow("after rows that end inside a block") << 1000 << QList<int>{30, 3000, 1};
+    QTest::newRow("empty block, then one more row") << 1023 << QList<int>{0, 1};
+    QTest::newRow("laid out for another start") << 7 << QList<int>{-100};
+}
+
+// Blocks filled on another thread give the model the same rows, texts and NULLs as appending
+// row by row, whether their storage is taken whole or copied.
+void tst_GridModel::blocksBuiltElsewhere()
+{
+    QFETCH(int, before);
+    QFETCH(QList<int>, blocks);
+    const auto cell = [](int row, int col) {
+        return QByteArray::number(row * 10 + col).repeated(col == 2 ? row % 5 : 1);
+    };
+    const auto isNull = [](int row, int col) { return col == 1 && row % 7 == 0; };
+    const auto rowOf = [&](int row, std::vector<QByteArray> *texts, bool *nulls) {
+        for (int c = 0; c < 3; ++c) {
+            (*texts)[size_t(c)] = isNull(row, c) ? QByteArray() : cell(row, c);
+            nulls[c] = isNull(row, c);
+        }
+    };
+    GridModel byRows;
+    GridModel byBlocks;
+    for (GridModel *model : {&byRows, &byBlocks}) {
+        model->setMaxCols(3);
+        model->setMaxRows(0);
+    }
+    std::vector<QByteArray> texts(3);
+    std::vector<QByteArrayView> views(3);
+    bool nulls[3];
+    int row = 0;
+    const auto next = [&] {
+        rowOf(++row, &texts, nulls);
+        for (int c = 0; c < 3; ++c)
+            views[size_t(c)] = texts[size_t(c)];
+    };
+    for (int i = 0; i < before; ++i) {
+        next();
+        byRows.appendRowUtf8(views.data(), nulls, 3);
+        byBlocks.appendRowUtf8(views.data(), nulls, 3);
+    }
+    for (int size : std::as_const(blocks)) {
+        // A negative size: a block laid out for a start one row later than the model's.
+        const quint32 start = byBlocks.physicalRowCount() + (size < 0 ? 1 : 0);
+        size = std::abs(size);
+        RowBlock block(3, start);
+        const int first = row;
+        std::thread maker([&] {
+            std::vector<QByteArray> t(3);
+            std::vector<QByteArrayView> v(3);
+            bool n[3];
+            for (int r = first + 1; r <= first + size; ++r) {
+                rowOf(r, &t, n);
+                for (int c = 0; c < 3; ++c)
+                    v[size_t(c)] = t[size_t(c)];
+                block.appendRow(v.data(), n);
+            }
+        });
+        maker.join();
+        for (int i = 0; i < size; ++i) {
+            next();
+            byRows.appendRowUtf8(views.data(), nulls, 3);
+        }
+        byBlocks.appendBlock(std::move(block));
+        QCOMPARE(byBlocks.maxRows(), byRows.maxRows());
+    }
+    QCOMPARE(byBlocks.DataRowCnt(), byRows.DataRowCnt());
+    for (int r = 1; r <= byRows.maxRows(); ++r) {
+        for (int c = 1; c <= 3; ++c) {
+            if (byBlocks.text(c, r) != byRows.text(c, r) ||
+                byBlocks.isNull(c, r) != byRows.isNull(c, r)) {
+                QFAIL(qPrintable(QStringLiteral("row %1 column %2: %3 / %4")
+                                     .arg(r)
+                                     .arg(c)
+                                     .arg(byBlocks.text(c, r), byRows.text(c, r))));
+            }
+        }
+    }
+    QSignalSpy inserted(&byBlocks, &QAbstractItemModel::rowsInserted);
+    byBlocks.flushAppended();
+    QCOMPARE(byBlocks.rowCount(), byRows.maxRows());
+    QCOMPARE(inserted.size(), byRows.maxRows() > 0 ? 1 : 0);
 }
 
 void tst_GridModel::editsAndCompaction()

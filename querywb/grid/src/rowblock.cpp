@@ -1,0 +1,33 @@
+#include "rowblock.h"
+
+#include "cellcolumn_p.h"
+
+namespace tavolo {
+
+RowBlock::RowBlock(int columns, quint32 firstRow) : m_firstRow(firstRow)
+{
+    m_columns.reserve(size_t(std::max(0, columns)));
+    for (int c = 0; c < columns; ++c)
+        m_columns.push_back(std::make_unique<CellColumn>());
+}
+
+RowBlock::~RowBlock() = default;
+RowBlock::RowBlock(RowBlock &&) noexcept = default;
+RowBlock &RowBlock::operator=(RowBlock &&) noexcept = default;
+
+void RowBlock::appendRow(const QByteArrayView *cells, const bool *nulls)
+{
+    // Rows sit where they will sit in the model, so that whole storage blocks can change hands:
+    // the first rows of the block finish the model's last, partly filled, storage block.
+    const quint32 row = m_firstRow % CellColumn::ChunkRows + quint32(m_rows);
+    bool any = false;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        any = any || !cells[c].isEmpty();
+        m_columns[c]->set(row, cells[c], nulls && nulls[c]);
+    }
+    ++m_rows;
+    if (any)
+        m_lastRowWithText = m_rows;
+}
+
+} // namespace tavolo
