@@ -29,7 +29,7 @@ public:
      *  is a multiple of ChunkRows, past every row set here. Cells already stored stay where
      *  they are. */
     void adopt(CellColumn &&from, quint32 atRow);
-    /** Forgets the first block of rows (a RowBlock's rows that were copied elsewhere). */
+    /** Forgets the first block of rows (a GridBlock's rows that were copied elsewhere). */
     void dropFirstChunk();
     /** Bytes used, for the memory bench. */
     quint64 memoryBytes() const;

@@ -1,7 +1,7 @@
 #include "gridmodel.h"
 
 #include "cellcolumn_p.h"
-#include "rowblock.h"
+#include "gridblock.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -221,7 +221,7 @@ void GridModel::appendRowUtf8(const QByteArrayView *cells, const bool *nulls, in
         m_dataRows = maxRows();
 }
 
-void GridModel::appendBlock(RowBlock &&block)
+void GridModel::appendBlock(GridBlock &&block)
 {
     if (block.rowCount() <= 0)
         return;

@@ -11,7 +11,7 @@
 namespace tavolo {
 
 class CellColumn;
-class RowBlock;
+class GridBlock;
 
 /**
  * The cells of a result grid, made for large results: each column keeps its cells as compact
@@ -47,10 +47,10 @@ public:
     /** The same from UTF-8 texts, for loaders that have them already: no conversion. */
     void appendRowUtf8(const QByteArrayView *cells, const bool *nulls, int count);
     void flushAppended();
-    /** Appends the rows of @p block, made on any thread (see RowBlock), hidden from views until
+    /** Appends the rows of @p block, made on any thread (see GridBlock), hidden from views until
      *  flushAppended() like appended rows. When the block was laid out for the model's current
      *  physicalRowCount() its storage is taken as it is; otherwise its cells are copied. */
-    void appendBlock(RowBlock &&block);
+    void appendBlock(GridBlock &&block);
     /** The rows ever stored, deleted and sorted ones included: where the next row goes. */
     quint32 physicalRowCount() const { return m_physicalRows; }
 

@@ -3,7 +3,7 @@
 #include "gridmodel.h"
 #include "gridpreview.h"
 #include "gridprinter.h"
-#include "rowblock.h"
+#include "gridblock.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -313,7 +313,7 @@ void tst_GridModel::blocksBuiltElsewhere()
         // A negative size: a block laid out for a start one row later than the model's.
         const quint32 start = byBlocks.physicalRowCount() + (size < 0 ? 1 : 0);
         size = std::abs(size);
-        RowBlock block(3, start);
+        GridBlock block(3, start);
         const int first = row;
         std::thread maker([&] {
             std::vector<QByteArray> t(3);

@@ -1,21 +1,21 @@
-#include "rowblock.h"
+#include "gridblock.h"
 
 #include "cellcolumn_p.h"
 
 namespace tavolo {
 
-RowBlock::RowBlock(int columns, quint32 firstRow) : m_firstRow(firstRow)
+GridBlock::GridBlock(int columns, quint32 firstRow) : m_firstRow(firstRow)
 {
     m_columns.reserve(size_t(std::max(0, columns)));
     for (int c = 0; c < columns; ++c)
         m_columns.push_back(std::make_unique<CellColumn>());
 }
 
-RowBlock::~RowBlock() = default;
-RowBlock::RowBlock(RowBlock &&) noexcept = default;
-RowBlock &RowBlock::operator=(RowBlock &&) noexcept = default;
+GridBlock::~GridBlock() = default;
+GridBlock::GridBlock(GridBlock &&) noexcept = default;
+GridBlock &GridBlock::operator=(GridBlock &&) noexcept = default;
 
-void RowBlock::appendRow(const QByteArrayView *cells, const bool *nulls)
+void GridBlock::appendRow(const QByteArrayView *cells, const bool *nulls)
 {
     // Rows sit where they will sit in the model, so that whole storage blocks can change hands:
     // the first rows of the block finish the model's last, partly filled, storage block.

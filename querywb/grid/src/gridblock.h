@@ -19,13 +19,13 @@ class CellColumn;
  * GridModel::physicalRowCount() gives them): the block lays its rows out in the model's blocks of
  * storage from there. A block appended at another row count is still taken, by copying.
  */
-class RowBlock
+class GridBlock
 {
 public:
-    RowBlock(int columns, quint32 firstRow);
-    ~RowBlock();
-    RowBlock(RowBlock &&) noexcept;
-    RowBlock &operator=(RowBlock &&) noexcept;
+    GridBlock(int columns, quint32 firstRow);
+    ~GridBlock();
+    GridBlock(GridBlock &&) noexcept;
+    GridBlock &operator=(GridBlock &&) noexcept;
 
     /** One row of UTF-8 texts, one per column; a cell with @p nulls set (may be null) is
      *  NULL. */
