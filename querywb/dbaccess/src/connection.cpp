@@ -5,7 +5,51 @@
 #include "recordset.h"
 #include "recordset_p.h"
 
+#include <atomic>
+
 namespace DbAccess {
+
+namespace {
+
+std::atomic<bool> g_nativeSqlite{false};
+
+// What a natively read SQLite database answers for the driver it stands in for: callers
+// choose explain plans, catalog queries and quoting by these.
+const QString kNativeDriver = QStringLiteral("sqlite3odbc.so");
+const QString kNativeDbms = QStringLiteral("SQLite");
+const QString kNativeQuote = QStringLiteral("\"");
+
+} // namespace
+
+void Connection::setNativeSqlite(bool on)
+{
+    g_nativeSqlite = on;
+}
+
+bool Connection::nativeSqlite()
+{
+    return g_nativeSqlite;
+}
+
+bool ConnectionPrivate::connect(DbError *failure)
+{
+    if (useNative) {
+        std::shared_ptr<SqliteNative::Database> db =
+            SqliteNative::Database::open(resolved, failure);
+        if (!db)
+            return false;
+        native = std::move(db);
+        dbc.reset();
+    } else {
+        std::shared_ptr<Odbc::Dbc> fresh = Odbc::Dbc::connect(resolved, connectionTimeout, failure);
+        if (!fresh)
+            return false;
+        dbc = std::move(fresh);
+        native.reset();
+    }
+    inTransaction = false;
+    return true;
+}
 
 std::shared_ptr<Odbc::Dbc> ConnectionPrivate::handle(DbError *failure)
 {
@@ -27,11 +71,12 @@ std::shared_ptr<Odbc::Dbc> ConnectionPrivate::handle(DbError *failure)
 
 std::unique_ptr<Connection> Connection::sibling() const
 {
-    if (!d->dbc || d->resolved.isEmpty())
+    if (!d->isOpen() || d->resolved.isEmpty())
         return nullptr;
     auto twin = std::make_unique<Connection>();
     twin->d->connectionString = d->connectionString;
     twin->d->resolved = d->resolved;
+    twin->d->useNative = d->useNative;
     twin->d->accessFile = d->accessFile;
     twin->d->connectionTimeout = d->connectionTimeout;
     return twin;
@@ -44,13 +89,7 @@ bool Connection::Reconnect()
         d->error = DbError(DbError::NotOpen, QStringLiteral("The connection is not open."));
         return false;
     }
-    std::shared_ptr<Odbc::Dbc> fresh =
-        Odbc::Dbc::connect(d->resolved, d->connectionTimeout, &d->error);
-    if (!fresh)
-        return false;
-    d->dbc = std::move(fresh);
-    d->inTransaction = false;
-    return true;
+    return d->connect(&d->error);
 }
 
 Connection::Connection(QObject *parent) : QObject(parent), d(std::make_unique<ConnectionPrivate>())
@@ -94,7 +133,7 @@ bool Connection::Open(const QString &connectionString, const QString &user, cons
 {
     Q_UNUSED(options)
     d->error = DbError();
-    if (d->dbc) {
+    if (d->isOpen()) {
         d->error = DbError(DbError::Busy, QStringLiteral("The connection is already open."));
         return false;
     }
@@ -118,24 +157,26 @@ bool Connection::Open(const QString &connectionString, const QString &user, cons
             : Odbc::resolveConnectionString(target, QString(), QString(), &d->error);
     if (resolved.isEmpty())
         return false;
-    d->dbc = Odbc::Dbc::connect(resolved, d->connectionTimeout, &d->error);
-    if (!d->dbc)
-        return false;
     d->resolved = resolved;
+    d->useNative = g_nativeSqlite && Odbc::isSqliteDriver(resolved);
+    if (!d->connect(&d->error)) {
+        d->resolved.clear();
+        return false;
+    }
     d->accessFile = accessFile;
-    d->inTransaction = false;
     return true;
 }
 
 int Connection::State() const
 {
-    return d->dbc ? StateOpen : StateClosed;
+    return d->isOpen() ? StateOpen : StateClosed;
 }
 
 void Connection::Close()
 {
     // Record sets still reading keep the handle until they end; it is disconnected then.
     d->dbc.reset();
+    d->native.reset();
     d->resolved.clear();
     d->accessFile.clear();
     d->inTransaction = false;
@@ -146,6 +187,12 @@ std::unique_ptr<Recordset> Connection::OpenSchema(int schema, const QStringList 
     d->error = DbError();
     StatementRun::ExecuteFunction execute;
     QHash<QString, QString> renames;
+    QString nativeSql;
+    if (d->native) {
+        nativeSql = SqliteNative::schemaStatement(schema, restrictions, &d->error);
+        if (nativeSql.isEmpty())
+            return nullptr;
+    }
     if (schema == SchemaTables) {
         QStringList args = restrictions.mid(0, 4);
         while (args.size() < 4)
@@ -201,7 +248,7 @@ std::unique_ptr<Recordset> Connection::OpenSchema(int schema, const QStringList 
         return nullptr;
     }
     auto recordset = std::make_unique<Recordset>();
-    if (!recordset->d->start(this, std::move(execute), QString(), renames)) {
+    if (!recordset->d->start(this, std::move(execute), QString(), nativeSql, renames)) {
         d->error = recordset->d->error;
         return nullptr;
     }
@@ -230,6 +277,10 @@ bool setAutocommit(SQLHDBC dbc, bool on)
 bool Connection::BeginTrans()
 {
     d->error = DbError();
+    if (d->native) {
+        d->inTransaction = d->native->beginTransaction(&d->error);
+        return d->inTransaction;
+    }
     const std::shared_ptr<Odbc::Dbc> dbc = d->handle(&d->error);
     if (!dbc)
         return false;
@@ -245,6 +296,12 @@ bool Connection::BeginTrans()
 static bool endTransaction(ConnectionPrivate *d, SQLSMALLINT completion)
 {
     d->error = DbError();
+    if (d->native) {
+        const bool ok = completion == SQL_COMMIT ? d->native->commitTransaction(&d->error)
+                                                 : d->native->rollbackTransaction(&d->error);
+        d->inTransaction = d->native->inTransaction();
+        return ok;
+    }
     const std::shared_ptr<Odbc::Dbc> dbc = d->handle(&d->error);
     if (!dbc)
         return false;
@@ -304,16 +361,22 @@ DbError Connection::lastError() const
 
 QString Connection::driverName() const
 {
+    if (d->native)
+        return kNativeDriver;
     return d->dbc ? d->dbc->driverName() : QString();
 }
 
 QString Connection::dbmsName() const
 {
+    if (d->native)
+        return kNativeDbms;
     return d->dbc ? d->dbc->dbmsName() : QString();
 }
 
 QString Connection::identifierQuote() const
 {
+    if (d->native)
+        return kNativeQuote;
     return d->dbc ? d->dbc->identifierQuote() : QString();
 }
 

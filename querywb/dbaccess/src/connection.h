@@ -89,7 +89,15 @@ public:
                                        int options = -1);
 
     DbError lastError() const;
-    // The driver's own name (SQL_DRIVER_NAME), empty while closed.
+
+    // Whether SQLite databases (SQLite files, the mirrors of Access files, data sources of the
+    // SQLite3 driver) are read through libsqlite3 rather than the SQLite3 ODBC driver, for
+    // connections opened from now on, in the whole process. On unless turned off.
+    static void setNativeSqlite(bool on);
+    static bool nativeSqlite();
+
+    // The driver's own name (SQL_DRIVER_NAME), empty while closed; "sqlite3odbc.so" for an
+    // SQLite database read natively, which it stands in for.
     QString driverName() const;
     // The database product behind the driver (SQL_DBMS_NAME: "PostgreSQL", "SQLite"), empty
     // while closed.

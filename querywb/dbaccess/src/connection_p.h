@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "odbc_p.h"
+#include "sqlitenative_p.h"
 
 namespace DbAccess {
 
@@ -11,7 +12,15 @@ public:
     // The open handle, replaced first when a statement had to be abandoned on it.
     std::shared_ptr<Odbc::Dbc> handle(DbError *error);
 
+    bool isOpen() const { return dbc || native; }
+    // Opens the resolved string with the engine chosen at Open.
+    bool connect(DbError *error);
+
     std::shared_ptr<Odbc::Dbc> dbc;
+    // SQLite databases are read through libsqlite3 rather than the SQLite3 driver; then this is
+    // open and dbc is not.
+    std::shared_ptr<SqliteNative::Database> native;
+    bool useNative = false;
     QString connectionString;
     QString resolved;   // may hold a password: kept in memory only, never shown
     QString accessFile; // the Access file whose read-only mirror is open, if any

@@ -367,6 +367,23 @@ QString resolveConnectionString(const QString &userString, const QString &user,
     return text;
 }
 
+bool isSqliteDriver(const QString &resolved)
+{
+    const QList<Pair> pairs = splitConnectionString(resolved);
+    QString driver;
+    if (hasKey(pairs, QLatin1String("DRIVER"))) {
+        driver = valueOf(pairs, QLatin1String("DRIVER"));
+    } else {
+        const QString dsn = valueOf(pairs, QLatin1String("DSN"));
+        if (dsn.isEmpty())
+            return false;
+        driver = profileValue(dsn, "Driver", "ODBC.INI");
+    }
+    // The name the driver is registered under is enough: it is not needed to be installed.
+    return driver.compare(QLatin1String("SQLite3"), Qt::CaseInsensitive) == 0 ||
+           driverLibrary(driver).contains(QLatin1String("sqlite3odbc"));
+}
+
 int typeNumber(SQLSMALLINT sqlType, bool isUnsigned)
 {
     switch (sqlType) {

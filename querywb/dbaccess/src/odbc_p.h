@@ -88,6 +88,9 @@ QString fromWide(const SQLWCHAR *text, qsizetype bytes);
 // DSN=name, streaming keys are added for drivers that would read whole results into memory,
 // the Access provider strings are resolved, and a user name and password are appended.
 // On failure returns an empty string and sets error.
+// Whether a resolved connection string reaches the SQLite3 driver: by DRIVER= (its name or
+// library) or by a data source of that driver.
+bool isSqliteDriver(const QString &resolved);
 QString resolveConnectionString(const QString &userString, const QString &user,
                                 const QString &password, DbError *error);
 

@@ -18,7 +18,8 @@ RecordsetPrivate::~RecordsetPrivate()
 }
 
 bool RecordsetPrivate::start(Connection *conn, StatementRun::ExecuteFunction execute,
-                             const QString &text, const QHash<QString, QString> &renames)
+                             const QString &text, const QString &nativeSql,
+                             const QHash<QString, QString> &renames)
 {
     stop(true);
     settled = false;
@@ -33,18 +34,29 @@ bool RecordsetPrivate::start(Connection *conn, StatementRun::ExecuteFunction exe
         error = DbError(DbError::NotOpen, QStringLiteral("The connection is not open."));
         return false;
     }
+    if (const std::shared_ptr<SqliteNative::Database> &db = conn->d->native) {
+        Q_EMIT conn->WillExecute(text);
+        run = SqliteNative::Run::create(db, nativeSql, parameters, conn->CommandTimeout());
+        run->renames = renames;
+        run->notify = notify;
+        // The native run keeps its own time: no watchdog.
+        worker = std::thread([r = run] { r->work(); });
+        return true;
+    }
     std::shared_ptr<Odbc::Dbc> dbc = conn->d->handle(&error);
     if (!dbc)
         return false;
     Q_EMIT conn->WillExecute(text);
-    run = StatementRun::create(std::move(dbc), std::move(execute), conn->CommandTimeout(), &error);
-    if (!run)
+    std::shared_ptr<StatementRun> odbcRun =
+        StatementRun::create(std::move(dbc), std::move(execute), conn->CommandTimeout(), &error);
+    if (!odbcRun)
         return false;
+    run = odbcRun;
     run->renames = renames;
     run->notify = notify;
     worker = std::thread([r = run] { r->work(); });
     if (run->timeoutSeconds > 0)
-        watchdog = std::thread([r = run] { r->watch(); });
+        watchdog = std::thread([r = std::move(odbcRun)] { r->watch(); });
     return true;
 }
 
@@ -103,7 +115,7 @@ void RecordsetPrivate::stop(bool cancel)
             ended = run->waitForWorker(kCancelWait);
         }
         if (!ended)
-            run->dbc->abandoned = true; // the statement ends on its own; the handle is replaced
+            run->abandon(); // the statement ends on its own; an ODBC handle is replaced
     }
     releaseThreads(ended);
     run.reset();
@@ -194,7 +206,7 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
             return SQL_SUCCEEDED(rc) ? Odbc::execDirect(stmt, dbc, sql) : rc;
         };
     }
-    if (!d->start(connection, std::move(execute), source, {}))
+    if (!d->start(connection, std::move(execute), source, sql, {}))
         return false;
     if (!(options & AsyncExecute)) {
         d->run->waitForExecution();
@@ -225,7 +237,7 @@ bool Recordset::MoveNext()
         return false;
     if (++d->row < d->current->rows)
         return true;
-    StatementRun &run = *d->run;
+    RunBase &run = *d->run;
     std::unique_lock lock(run.mutex);
     run.pool.push_back(std::move(d->current));
     run.changed.wait(lock,
@@ -269,7 +281,7 @@ bool Recordset::NextRecordset()
 {
     if (!d->run)
         return false;
-    StatementRun &run = *d->run;
+    RunBase &run = *d->run;
     {
         std::unique_lock lock(run.mutex);
         // The rows of this result not read yet go back to the pool, and so does any block the

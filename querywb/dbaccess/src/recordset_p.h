@@ -12,8 +12,10 @@ class RecordsetPrivate
 public:
     ~RecordsetPrivate();
 
+    // execute runs the statement on an ODBC connection; nativeSql, with the parameters, is what
+    // runs on a native SQLite one.
     bool start(Connection *connection, StatementRun::ExecuteFunction execute, const QString &source,
-               const QHash<QString, QString> &renames);
+               const QString &nativeSql, const QHash<QString, QString> &renames);
     // Takes notice of the end of execution: the first block, or the final error.
     void settle();
     // Ends the run: cancels it when still going, waits a little, abandons it when it must.
@@ -30,7 +32,7 @@ public:
     const char *checkedCell(int ordinal, SQLLEN *length) const;
 
     QPointer<Connection> connection;
-    std::shared_ptr<StatementRun> run;
+    std::shared_ptr<RunBase> run;
     std::thread worker;
     std::thread watchdog;
     QString source;

@@ -645,7 +645,8 @@ void Run::describe()
         // A column without a declared type (an expression, a pragma's) is text to the driver,
         // numbers included.
         const DeclaredType type = declaredType(utf8(sqlite3_column_decltype(m_stmt, c)));
-        columns.push_back(columnInfo(utf8(sqlite3_column_name(m_stmt, c)), type));
+        const QString name = utf8(sqlite3_column_name(m_stmt, c));
+        columns.push_back(columnInfo(renames.value(name.toUpper(), name), type));
     }
 }
 
@@ -862,18 +863,6 @@ void Run::requestCancel()
     std::lock_guard lock(mutex);
     cancelRequested = true;
     changed.notify_all();
-}
-
-bool Run::waitForWorker(std::chrono::milliseconds timeout)
-{
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, timeout, [this] { return workerDone; });
-}
-
-void Run::waitForExecution()
-{
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [this] { return executed; });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -98,45 +98,22 @@ private:
 // and its rows packed into blocks on a worker thread, read by the thread that owns the record
 // set. The members the reader uses are those of StatementRun, with the same meaning, so a
 // record set reads either the same way.
-class Run
+class Run : public RunBase
 {
 public:
     // sql: the statement text; parameters: values for its ? markers, in order across the
     // statements of the text; timeoutSeconds: 0 for no limit.
     static std::shared_ptr<Run> create(std::shared_ptr<Database> db, const QString &sql,
                                        const QList<QVariant> &parameters, int timeoutSeconds);
-    ~Run();
+    ~Run() override;
 
-    // The worker's body, run on its own thread.
-    void work();
-    // Asks the statement to stop, from any thread. It stops at the next look at the flag: within
-    // a few thousand virtual-machine steps, or the next 10 ms of a wait for a lock.
-    void requestCancel();
+    void work() override;
+    // Stops at the next look at the flag: within a few thousand virtual-machine steps, or the
+    // next 10 ms of a wait for a lock.
+    void requestCancel() override;
     // Whether the statement should stop now (cancelled, or past the command time-out before its
     // first rows); called on the worker, by the database's progress and busy handlers.
     bool shouldStop();
-    bool waitForWorker(std::chrono::milliseconds timeout);
-    void waitForExecution();
-
-    std::function<void()> notify; // called with the mutex held, as StatementRun's
-    int timeoutSeconds = 0;
-
-    std::vector<ColumnInfo> columns; // written by the worker before `executed`
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool executed = false;
-    bool hasRowSet = false;
-    bool workerDone = false;
-    bool between = false;
-    bool nextRequested = false;
-    bool skipRequested = false;
-    bool cancelRequested = false;
-    bool timedOut = false;
-    std::deque<std::unique_ptr<RowBlock>> ready;
-    std::vector<std::unique_ptr<RowBlock>> pool;
-    DbError error;
-    qint64 rowCount = -1;
 
     std::shared_ptr<Database> db;
 
@@ -155,12 +132,6 @@ private:
     std::unique_ptr<RowBlock> takeBlock();
     DbError stepError(int rc) const;
     void finish(DbError failure);
-    void announce()
-    {
-        changed.notify_all();
-        if (notify)
-            notify();
-    }
 
     QByteArray m_text; // UTF-8; m_tail points into it
     const char *m_tail = nullptr;

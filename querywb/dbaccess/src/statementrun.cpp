@@ -520,16 +520,4 @@ void StatementRun::requestCancel()
         SQLCancel(m_stmt);
 }
 
-bool StatementRun::waitForWorker(std::chrono::milliseconds timeout)
-{
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, timeout, [this] { return workerDone; });
-}
-
-void StatementRun::waitForExecution()
-{
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [this] { return executed; });
-}
-
 } // namespace DbAccess

@@ -85,27 +85,33 @@ private:
     size_t m_used = 0;
 };
 
-class StatementRun
+// What a record set reads of a statement on its way, whichever engine runs it: the ODBC run
+// below, or the native SQLite one. The worker fills these under the mutex; the reader takes
+// blocks from `ready` and gives them back to `pool`.
+class RunBase
 {
 public:
-    using ExecuteFunction = std::function<SQLRETURN(SQLHSTMT, const Odbc::Dbc &)>;
+    virtual ~RunBase() = default;
 
-    // Allocates the statement handle; on failure returns nullptr and sets error.
-    static std::shared_ptr<StatementRun> create(std::shared_ptr<Odbc::Dbc> dbc,
-                                                ExecuteFunction execute, int timeoutSeconds,
-                                                DbError *error);
-    ~StatementRun();
-
-    // Worker and watchdog bodies; each runs on its own thread.
-    void work();
-    void watch();
-
-    // Asks the statement to stop; calls SQLCancel while the worker is inside the driver.
-    void requestCancel();
+    // The worker's body, run on its own thread.
+    virtual void work() = 0;
+    // Asks the statement to stop, from any thread.
+    virtual void requestCancel() = 0;
+    // The statement would not stop: it is left to end on its own, and the connection must not
+    // be used for further statements where that is unsafe.
+    virtual void abandon() {}
     // Waits until the worker has ended; false when it did not within the time.
-    bool waitForWorker(std::chrono::milliseconds timeout);
+    bool waitForWorker(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [this] { return workerDone; });
+    }
     // Waits until execution is over (rows ready, statement ended or failed).
-    void waitForExecution();
+    void waitForExecution()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return executed; });
+    }
 
     QHash<QString, QString> renames; // column names to show differently (schema queries)
     // Called with the mutex held whenever the reader has something new to look at: execution
@@ -133,6 +139,36 @@ public:
     DbError error;
     qint64 rowCount = -1;
 
+protected:
+    // Wakes the reader, waiting or not; the mutex is held.
+    void announce()
+    {
+        changed.notify_all();
+        if (notify)
+            notify();
+    }
+};
+
+class StatementRun : public RunBase
+{
+public:
+    using ExecuteFunction = std::function<SQLRETURN(SQLHSTMT, const Odbc::Dbc &)>;
+
+    // Allocates the statement handle; on failure returns nullptr and sets error.
+    static std::shared_ptr<StatementRun> create(std::shared_ptr<Odbc::Dbc> dbc,
+                                                ExecuteFunction execute, int timeoutSeconds,
+                                                DbError *error);
+    ~StatementRun() override;
+
+    void work() override;
+    // The watchdog's body, run on its own thread: cancels the statement at its time-out.
+    void watch();
+
+    // Calls SQLCancel while the worker is inside the driver.
+    void requestCancel() override;
+    // Marks the handle, so the connection replaces it before its next statement.
+    void abandon() override { dbc->abandoned = true; }
+
     std::shared_ptr<Odbc::Dbc> dbc;
 
 private:
@@ -152,13 +188,6 @@ private:
     bool readLongValue(int row, const ColumnInfo &col, int column, bool *positioned,
                        QByteArray *whole);
     void finish(DbError failure);
-    // Wakes the reader, waiting or not; the mutex is held.
-    void announce()
-    {
-        changed.notify_all();
-        if (notify)
-            notify();
-    }
     DbError executionError(DbError failure) const;
 
     ExecuteFunction m_execute;

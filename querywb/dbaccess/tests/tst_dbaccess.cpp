@@ -54,10 +54,15 @@ int pollWhileExecuting(Recordset &rs, int limitMs)
     return rs.State();
 }
 
+// The backends: SQLite through its ODBC driver, the same SQLite database read natively through
+// libsqlite3, and PostgreSQL through psqlODBC.
+const QStringList kSqliteBackends{QStringLiteral("sqlite"), QStringLiteral("native")};
+
 void addBackends()
 {
     QTest::addColumn<QString>("backend");
     QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("native") << QStringLiteral("native");
     QTest::newRow("postgresql") << QStringLiteral("postgresql");
 }
 
@@ -69,6 +74,7 @@ void addBackends()
 
 #define OPEN(connection, backend)                                                                  \
     SKIP_WITHOUT_BACKEND(backend)                                                                  \
+    Connection::setNativeSqlite((backend) == QLatin1String("native"));                             \
     Connection connection;                                                                         \
     QVERIFY2(connection.Open(connectString(backend)),                                              \
              qPrintable(connection.lastError().Description()));
@@ -89,7 +95,8 @@ private:
     {
         if (backend == QLatin1String("postgresql"))
             return pgConnect();
-        return QLatin1String("DRIVER=SQLite3;Database=") + m_dir.filePath(QStringLiteral("t.db"));
+        return QLatin1String("DRIVER=SQLite3;Database=") +
+               m_dir.filePath(backend + QLatin1String(".db"));
     }
 
     QTemporaryDir m_dir;
@@ -164,14 +171,17 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("definedSize");
         QTest::addColumn<int>("precision");
         QTest::addColumn<bool>("mayBeNull");
-        const QString sqlite = QStringLiteral("sqlite"), pg = QStringLiteral("postgresql");
+        const QString pg = QStringLiteral("postgresql");
         // SQLite reports every column as nullable, NOT NULL ones too.
-        QTest::newRow("sqlite integer") << sqlite << "id" << 3 << qint64(4) << 10 << true;
-        QTest::newRow("sqlite varchar(20)") << sqlite << "name" << 200 << qint64(20) << 255 << true;
-        QTest::newRow("sqlite double") << sqlite << "ratio" << 5 << qint64(8) << 54 << true;
-        QTest::newRow("sqlite date") << sqlite << "born" << 133 << qint64(6) << 255 << true;
-        QTest::newRow("sqlite timestamp") << sqlite << "seen" << 135 << qint64(16) << 255 << true;
-        QTest::newRow("sqlite text") << sqlite << "note" << 201 << qint64(65536) << 255 << true;
+        for (const QString &b : kSqliteBackends) {
+            const char *n = b == QLatin1String("sqlite") ? "sqlite" : "native";
+            QTest::addRow("%s integer", n) << b << "id" << 3 << qint64(4) << 10 << true;
+            QTest::addRow("%s varchar(20)", n) << b << "name" << 200 << qint64(20) << 255 << true;
+            QTest::addRow("%s double", n) << b << "ratio" << 5 << qint64(8) << 54 << true;
+            QTest::addRow("%s date", n) << b << "born" << 133 << qint64(6) << 255 << true;
+            QTest::addRow("%s timestamp", n) << b << "seen" << 135 << qint64(16) << 255 << true;
+            QTest::addRow("%s text", n) << b << "note" << 201 << qint64(65536) << 255 << true;
+        }
         QTest::newRow("pg integer not null") << pg << "id" << 3 << qint64(4) << 10 << false;
         QTest::newRow("pg varchar(20)") << pg << "name" << 202 << qint64(20) << 255 << true;
         QTest::newRow("pg numeric(10,2)") << pg << "price" << 131 << qint64(10) << 10 << true;
@@ -338,7 +348,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("expected");
         const QString sqlite = QStringLiteral("sqlite"), pg = QStringLiteral("postgresql");
         const QDate day(2024, 2, 29);
-        for (const QString &b : {sqlite, pg}) {
+        for (const QString &b : {sqlite, QStringLiteral("native"), pg}) {
             QTest::addRow("%s timestamp without fraction", qPrintable(b))
                 << b << "ts"
                 << "2024-02-29 13:45:10" << QVariant(QDateTime(day, QTime(13, 45, 10)));
@@ -352,15 +362,17 @@ private Q_SLOTS:
                                                     << "07:08:09" << QVariant(QTime(7, 8, 9));
         }
         // SQLite keeps whatever text is stored in a DATE or TIMESTAMP column.
-        QTest::newRow("sqlite date that is no date")
-            << sqlite << "d"
-            << "2024-02-30" << QVariant(QStringLiteral("2024-02-30"));
-        QTest::newRow("sqlite timestamp with T")
-            << sqlite << "ts"
-            << "2024-02-29T13:45:10" << QVariant(QDateTime(day, QTime(13, 45, 10)));
-        QTest::newRow("sqlite timestamp as text")
-            << sqlite << "ts"
-            << "yesterday" << QVariant(QStringLiteral("yesterday"));
+        for (const QString &b : kSqliteBackends) {
+            QTest::addRow("%s date that is no date", qPrintable(b))
+                << b << "d"
+                << "2024-02-30" << QVariant(QStringLiteral("2024-02-30"));
+            QTest::addRow("%s timestamp with T", qPrintable(b))
+                << b << "ts"
+                << "2024-02-29T13:45:10" << QVariant(QDateTime(day, QTime(13, 45, 10)));
+            QTest::addRow("%s timestamp as text", qPrintable(b))
+                << b << "ts"
+                << "yesterday" << QVariant(QStringLiteral("yesterday"));
+        }
     }
     void temporalTexts()
     {
@@ -416,6 +428,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, backend);
         SKIP_WITHOUT_BACKEND(backend)
+        Connection::setNativeSqlite(backend == QLatin1String("native"));
         const QString bad =
             backend == QLatin1String("postgresql")
                 ? QStringLiteral(
@@ -577,6 +590,15 @@ private Q_SLOTS:
         QFETCH(QString, backend);
         OPEN(c, backend)
         Recordset rs;
+        // The SQLite3 driver runs the first statement of a text only; read natively, SQLite
+        // gives each statement's result in turn, as the server does.
+        const bool pg = backend == QLatin1String("postgresql");
+        const auto series = [pg](int n) {
+            return pg ? QStringLiteral("SELECT g AS a FROM generate_series(1, %1) g").arg(n)
+                      : QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 "
+                                       "FROM s WHERE g < %1) SELECT g AS a FROM s")
+                            .arg(n);
+        };
         if (backend == QLatin1String("sqlite")) {
             QVERIFY(rs.Open(QStringLiteral("SELECT 1"), &c));
             QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
@@ -590,9 +612,8 @@ private Q_SLOTS:
         }
         EXEC(c, "DROP TABLE IF EXISTS t_batch");
         EXEC(c, "CREATE TABLE t_batch (id int)");
-        QVERIFY(rs.Open(QStringLiteral("SELECT g AS a FROM generate_series(1, 3) g; "
-                                       "INSERT INTO t_batch VALUES (1), (2); "
-                                       "SELECT 'x' AS b, 2 AS c"),
+        QVERIFY(rs.Open(series(3) + QStringLiteral("; INSERT INTO t_batch VALUES (1), (2); "
+                                                   "SELECT 'x' AS b, 2 AS c"),
                         &c));
         QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
         QCOMPARE(rs.Fields(0).Name(), QStringLiteral("a"));
@@ -620,8 +641,7 @@ private Q_SLOTS:
         QCOMPARE(rs.State(), int(Recordset::StateClosed));
 
         // Moving on in the middle of a long result skips its other rows.
-        QVERIFY(
-            rs.Open(QStringLiteral("SELECT g FROM generate_series(1, 300000) g; SELECT 7"), &c));
+        QVERIFY(rs.Open(series(300000) + QStringLiteral("; SELECT 7"), &c));
         QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
         QVERIFY(rs.MoveNext());
         QVERIFY(rs.NextRecordset());
@@ -630,8 +650,16 @@ private Q_SLOTS:
         rs.Close();
         QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM t_batch")).toInt(), 2);
 
-        // The server runs a batch as one: a failing statement in it fails the whole.
+        // The server runs a batch as one: a failing statement in it fails the whole. SQLite
+        // runs one statement after the other: the error comes as the failing one's result.
         QVERIFY(rs.Open(QStringLiteral("SELECT 1; SELECT * FROM t_no_such_table"), &c));
+        if (!pg) {
+            QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateOpen));
+            QCOMPARE(rs.Fields(0).Value().toInt(), 1);
+            QVERIFY(rs.MoveNext());
+            QVERIFY(rs.hasNextRecordset());
+            QVERIFY(rs.NextRecordset());
+        }
         QCOMPARE(pollWhileExecuting(rs, 20000), int(Recordset::StateClosed));
         QVERIFY(rs.lastError().Description().contains(QLatin1String("t_no_such_table")));
         QVERIFY(!rs.hasNextRecordset());
@@ -692,10 +720,18 @@ private Q_SLOTS:
         QCOMPARE(rs.Fields(0).Value().toInt(), 3);
     }
 
+    void bareDataSourceName_data()
+    {
+        QTest::addColumn<QString>("backend");
+        for (const QString &b : kSqliteBackends)
+            QTest::newRow(qPrintable(b)) << b;
+    }
     void bareDataSourceName()
     {
+        QFETCH(QString, backend);
         if (!m_haveSample)
             QSKIP("sqlite3 or samples/make-sample-db.sh not found: no sample data source");
+        Connection::setNativeSqlite(backend == QLatin1String("native"));
         Connection c;
         c.setConnectionString(QStringLiteral("HalveraSample"));
         QVERIFY2(c.Open(), qPrintable(c.lastError().Description()));
@@ -718,6 +754,13 @@ private Q_SLOTS:
         QCOMPARE(scalar(c, QStringLiteral("SELECT COUNT(*) FROM orders WHERE shipped_at IS NULL"))
                      .toInt(),
                  714);
+        // Work beside it goes through a second connection of the same kind.
+        std::unique_ptr<Connection> twin = c.sibling();
+        QVERIFY(twin);
+        QVERIFY2(twin->Reconnect(), qPrintable(twin->lastError().Description()));
+        QCOMPARE(twin->dbmsName(), QStringLiteral("SQLite"));
+        QCOMPARE(scalar(*twin, QStringLiteral("SELECT COUNT(*) FROM customers")),
+                 scalar(c, QStringLiteral("SELECT COUNT(*) FROM customers")));
         c.Close();
         QCOMPARE(c.State(), int(Connection::StateClosed));
 

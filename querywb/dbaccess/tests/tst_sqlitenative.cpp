@@ -256,6 +256,9 @@ private Q_SLOTS:
                       .toUtf8());
         ini.close();
         qputenv("ODBCINI", ini.fileName().toLocal8Bit());
+        // The engine is compared with the driver itself, not with a connection that reads the
+        // same database through the engine.
+        Connection::setNativeSqlite(false);
         QVERIFY2(m_odbc.Open(odbcString()), qPrintable(m_odbc.lastError().Description()));
         m_odbc.setCommandTimeout(0);
         const char *setup[] = {
