@@ -3,7 +3,9 @@
 // ODBC loop over the same SELECT. Prints the load time, the bare loop's time and their ratio, the
 // peak memory beside the CSV size of the result, the longest time the event loop was kept waiting
 // during the load, the same rows loaded as the last statement of a script beside F5, and the time
-// from Stop to the end of a load stopped after a fifth of the rows, each with PASS or FAIL.
+// from Stop to the end of a load stopped after a fifth of the rows, each with PASS or FAIL; also
+// the time from F5 to the first rows painted in the grid, and the sheet load beside
+// `sqlite3 -csv` writing the same rows to /dev/null.
 //
 // Usage: bench_tavolo_load [rows] [folder] [--runs N]
 // The database (the sample shop from samples/make-sample-db.sh plus a table of the given rows)
@@ -52,6 +54,8 @@ constexpr double kRatioTarget = 1.3;
 constexpr double kScriptTarget = 1.05;
 constexpr double kBlockTargetMs = 50;
 constexpr double kStopTargetMs = 100;
+constexpr double kFirstRowsMs = 100;
+constexpr double kSqliteCsvTarget = 1.2;
 constexpr double kMemoryCsvFactor = 1.5;
 constexpr double kMemoryOverheadMb = 100;
 
@@ -268,12 +272,58 @@ struct SheetResult
     qint64 rowsAtLongestBlock = -1; // the stop window's count then; -1: no rows loading yet
     int dataRows = 0;
     QString status;
-    QString lastId;        // column 1 of the last row, to see the rows are the right ones
-    double mainCpu = 0;    // CPU seconds of the window's thread during the load
-    double otherCpu = 0;   // CPU seconds of the other threads (the fetching worker)
-    double stopMs = -1;    // from the Stop trigger to the run's end; -1: never stopped
-    qint64 rowsAtStop = 0; // the count the stop window showed when Stop was pressed
+    QString lastId;          // column 1 of the last row, to see the rows are the right ones
+    double mainCpu = 0;      // CPU seconds of the window's thread during the load
+    double otherCpu = 0;     // CPU seconds of the other threads (the fetching worker)
+    double stopMs = -1;      // from the Stop trigger to the run's end; -1: never stopped
+    double firstRowsMs = -1; // from F5 to the first paint of the grid with rows in it
+    qint64 rowsAtStop = 0;   // the count the stop window showed when Stop was pressed
 };
+
+// Notes the first paint of a grid's viewport while its model holds rows.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(Grid *grid, const QElapsedTimer *clock) : m_grid(grid), m_clock(clock)
+    {
+        grid->viewport()->installEventFilter(this);
+    }
+    ~PaintWatch() override
+    {
+        if (m_grid)
+            m_grid->viewport()->removeEventFilter(this);
+    }
+    double firstMs() const { return m_firstMs; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_firstMs < 0 && m_grid->model()->rowCount() > 0)
+            m_firstMs = double(m_clock->nsecsElapsed()) / 1e6;
+        return false;
+    }
+
+private:
+    QPointer<Grid> m_grid;
+    const QElapsedTimer *m_clock;
+    double m_firstMs = -1;
+};
+
+// The SELECT run by the sqlite3 shell in CSV, its output thrown away: the reference for what the
+// rows cost SQLite itself. @return seconds, or -1 when the shell failed.
+double sqliteCsvSeconds(const QString &db)
+{
+    QProcess sqlite;
+    sqlite.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {QStringLiteral("-csv"), db, QString::fromLatin1(kSelect)});
+    if (!sqlite.waitForFinished(-1) || sqlite.exitStatus() != QProcess::NormalExit ||
+        sqlite.exitCode() != 0)
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
 
 // A main window with one sheet connected to the database, set up as the program does it, with
 // its settings in a folder of its own and prompts answered by script so none can wait for a user.
@@ -358,6 +408,8 @@ public:
                 m_main->button(QStringLiteral("cmdDetener"))->trigger(); // as the user does
             }
         });
+        // The first rows are on screen when the grid's viewport paints with rows in its model.
+        PaintWatch firstPaint(sheet->grid(), &clock);
         const double mainBefore = cpuSeconds(RUSAGE_THREAD);
         const double allBefore = cpuSeconds(RUSAGE_SELF);
         beat.start();
@@ -376,6 +428,7 @@ public:
         result.otherCpu = cpuSeconds(RUSAGE_SELF) - allBefore - result.mainCpu;
 
         result.seconds = double(end) / 1e9;
+        result.firstRowsMs = firstPaint.firstMs();
         if (stopTriggeredAt >= 0)
             result.stopMs = double(end - stopTriggeredAt) / 1e6;
         result.status = sheet->findChild<QLabel *>(QStringLiteral("staQuery_2"))->text();
@@ -452,6 +505,8 @@ int main(int argc, char **argv)
     SheetResult full;
     SheetResult scripted;
     std::vector<double> scriptRatios; // script / F5, run by run
+    std::vector<double> csvRatios;    // sheet / sqlite3 -csv, run by run
+    std::vector<double> firstRows;    // ms from F5 to the first rows painted
     qint64 peak = 0;
     double longestBlockMs = 0;
     for (int run = 0; run < runs; ++run) {
@@ -463,6 +518,12 @@ int main(int argc, char **argv)
                     run + 1, r.seconds, r.dataRows, r.mainCpu, r.otherCpu, r.longestBlockMs,
                     r.longestBlockEndMs, qPrintable(blockPlace(r.rowsAtLongestBlock)));
         longestBlockMs = std::max(longestBlockMs, r.longestBlockMs);
+        firstRows.push_back(r.firstRowsMs);
+        // SQLite's own time for the same rows, right after, so both see the same machine.
+        const double csv = sqliteCsvSeconds(db);
+        std::printf("  sqlite3 -csv run %d: %.3f s\n", run + 1, csv);
+        if (csv > 0)
+            csvRatios.push_back(r.seconds / csv);
         if (run == 0 || r.seconds < full.seconds)
             full = r;
         // The same rows as the last statement of a script, right after: the two in one run.
@@ -523,6 +584,23 @@ int main(int argc, char **argv)
                 mebibytes(peak), verdict(mebibytes(peak) <= memoryLimit), memoryLimit,
                 kMemoryCsvFactor, mebibytes(bare.csvBytes), kMemoryOverheadMb, mebibytes(rssBefore),
                 mebibytes(rssReady));
+    std::sort(firstRows.begin(), firstRows.end());
+    std::printf(
+        "first rows painted after F5: min %.1f ms / median %.1f ms  %s (target at most %.0f "
+        "ms)\n",
+        firstRows.front(), firstRows[firstRows.size() / 2],
+        verdict(firstRows.back() >= 0 && firstRows[firstRows.size() / 2] <= kFirstRowsMs),
+        kFirstRowsMs);
+    if (csvRatios.empty()) {
+        std::printf("sqlite3 -csv: not run (the shell failed)\n");
+    } else {
+        std::sort(csvRatios.begin(), csvRatios.end());
+        const double median = csvRatios[csvRatios.size() / 2];
+        std::printf("ratio sheet / sqlite3 -csv > /dev/null: min %.3f / median %.3f  %s (target at "
+                    "most %.2f)\n",
+                    csvRatios.front(), median, verdict(median <= kSqliteCsvTarget),
+                    kSqliteCsvTarget);
+    }
     std::printf("longest event-loop block during the load: %.1f ms  %s (target at most %.0f ms)\n",
                 longestBlockMs, verdict(longestBlockMs <= kBlockTargetMs), kBlockTargetMs);
 
