@@ -1,5 +1,6 @@
 #include "tavolosettings.h"
 
+#include "connection.h"
 #include "separatedformat.h"
 #include "sheetfiles.h"
 
@@ -140,6 +141,9 @@ void readStartupSettings(Settings &s)
     const qlonglong limit = s.HistoryLimitText.toLongLong(&isNumber);
     // A limit that is not a number is reported when the history is written, not at start-up.
     s.HistoryLimit = isNumber ? int(std::clamp<qlonglong>(limit, 0, INT_MAX)) : -1;
+    // Any value but 0 keeps the native reading, which is what a missing key means.
+    s.NativeSqlite = read("Options", QStringLiteral("NativeSqlite")) != QLatin1String("0");
+    DbAccess::Connection::setNativeSqlite(s.NativeSqlite);
     loadExportOptions(s);
 }
 

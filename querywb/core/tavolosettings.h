@@ -50,6 +50,9 @@ struct Settings
     QString QueryTimeout = QStringLiteral("0");
     /** Run Script goes on after a failing statement ([Script] GoOnAfterErrors=1). */
     bool ScriptGoesOnAfterErrors = false;
+    /** SQLite databases are read through libsqlite3, not the SQLite3 ODBC driver
+     *  ([Options] NativeSqlite=0 turns it off). Read at start-up only. */
+    bool NativeSqlite = true;
     QList<SqlKeyword> SqlKeywords;
     QList<CriticalCommand> CriticalCommands;
     /** Access database files known to the connect dialog. */

@@ -237,10 +237,11 @@ void tst_QueryRun::stopKeepsRowsLoaded()
 }
 
 // A batch gives several results: each with rows goes into a grid of its own, the first into
-// the grid given; a change between them adds its count.
+// the grid given; a change between them adds its count. SQLite read natively runs each
+// statement of the text too.
 void tst_QueryRun::severalResults()
 {
-    if (m_backend != QLatin1String("postgresql"))
+    if (m_backend != QLatin1String("postgresql") && !DbAccess::Connection::nativeSqlite())
         QSKIP("the SQLite3 driver runs one statement at a time");
     GridModel first;
     std::vector<std::unique_ptr<GridModel>> further;

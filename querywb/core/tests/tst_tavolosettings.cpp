@@ -1,3 +1,4 @@
+#include "connection.h"
 #include "tavolosettings.h"
 
 #include <QFile>
@@ -83,11 +84,17 @@ void tst_TavoloSettings::startupDefaults()
     QCOMPARE(s.EditorTextColour, 8388608);
     QCOMPARE(s.HistoryFolder, m_home->path() + QLatin1Char('/'));
     QCOMPARE(s.HistoryLimit, 100);
+    QVERIFY(s.NativeSqlite);
+    QVERIFY(DbAccess::Connection::nativeSqlite());
     // Reading creates nothing.
     QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("TAVOLO.INI"))));
 
-    writeIni("[Editor]\r\nLetra=Mono\r\nSize=12\r\n[Historial]\r\nPath=/var/hist\r\nNumero=7\r\n");
+    writeIni("[Editor]\r\nLetra=Mono\r\nSize=12\r\n[Historial]\r\nPath=/var/hist\r\nNumero=7\r\n"
+             "[Options]\r\nNativeSqlite=0\r\n");
     readStartupSettings(s);
+    // SQLite databases go through the ODBC driver again, for every connection opened from now.
+    QVERIFY(!s.NativeSqlite);
+    QVERIFY(!DbAccess::Connection::nativeSqlite());
     QCOMPARE(s.EditorFontName, QStringLiteral("Mono"));
     QCOMPARE(s.EditorFontSize, 12);
     QCOMPARE(s.HistoryFolder, QStringLiteral("/var/hist")); // used unaltered

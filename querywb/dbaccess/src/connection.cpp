@@ -11,7 +11,7 @@ namespace DbAccess {
 
 namespace {
 
-std::atomic<bool> g_nativeSqlite{false};
+std::atomic<bool> g_nativeSqlite{true};
 
 // What a natively read SQLite database answers for the driver it stands in for: callers
 // choose explain plans, catalog queries and quoting by these.

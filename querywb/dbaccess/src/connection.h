@@ -24,6 +24,10 @@ class Recordset;
 // (SQLite3: StepAPI=1; psqlODBC: UseDeclareFetch=1;Fetch=1000) unless the string or the data
 // source sets that key itself. User names and passwords go to the driver (for an Access file, to
 // the password check) and nowhere else.
+// SQLite databases (a string of the SQLite3 driver, a data source of that driver, an Access
+// file's mirror) are read through libsqlite3 instead, unless setNativeSqlite(false): the same
+// rows and errors, but reals exactly as stored rather than rounded to 15 digits, and each
+// statement of a text of several giving its own result, where the driver runs only the first.
 //
 // Calls return false on failure; lastError() then tells why.
 class Connection : public QObject

@@ -710,10 +710,11 @@ void tst_QueryExecution::schemaBrowser()
     QVERIFY(sheet()->findChild<QTreeWidget *>(QStringLiteral("lvwProcedimientos")));
 }
 
-// F5 on a batch: the first result in griQuery as ever, the next on a page of its own.
+// F5 on a batch: the first result in griQuery as ever, the next on a page of its own. SQLite
+// read natively runs each statement of the text, as a server does.
 void tst_QueryExecution::batchGivesResultPages()
 {
-    if (m_backend != QLatin1String("postgresql"))
+    if (m_backend != QLatin1String("postgresql") && !DbAccess::Connection::nativeSqlite())
         QSKIP("the SQLite3 driver runs one statement at a time");
     sheet()->setSqlText(
         QStringLiteral("SELECT id FROM t WHERE id <= 3 ORDER BY id; SELECT 'two' AS x"));
