@@ -586,6 +586,9 @@ int main(int argc, char **argv)
     parser.addOption(nativeOption);
     parser.process(app);
     const QStringList args = parser.positionalArguments();
+    // The layer is measured over the ODBC driver, against the bare loop on that driver; the
+    // native engine has its own figure.
+    DbAccess::Connection::setNativeSqlite(false);
 
     bool ok = true;
     const qint64 rows = args.size() > 0 ? args.at(0).toLongLong(&ok) : 1000000;
