@@ -207,18 +207,9 @@ Dbc::~Dbc()
     }
 }
 
-namespace {
-
-struct Pair
+QList<ConnectionPair> splitConnectionString(const QString &text)
 {
-    QString key;
-    QString value;
-};
-
-// Splits "k=v;k={v;w};..." into pairs; keys keep their spelling, values their braces.
-QList<Pair> splitConnectionString(const QString &text)
-{
-    QList<Pair> pairs;
+    QList<ConnectionPair> pairs;
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype eq = text.indexOf(QLatin1Char('='), i);
@@ -227,7 +218,7 @@ QList<Pair> splitConnectionString(const QString &text)
             i = semi < 0 ? text.size() : semi + 1;
             continue;
         }
-        Pair pair;
+        ConnectionPair pair;
         pair.key = text.mid(i, eq - i).trimmed();
         qsizetype j = eq + 1;
         while (j < text.size() && text.at(j).isSpace())
@@ -264,31 +255,33 @@ QString unbrace(const QString &value)
     return value;
 }
 
-QString valueOf(const QList<Pair> &pairs, QLatin1String key)
+QString profileValue(const QString &section, const char *key, const char *file)
 {
-    for (const Pair &pair : pairs) {
+    char buffer[2048] = {};
+    const int length = SQLGetPrivateProfileString(section.toLocal8Bit().constData(), key, "",
+                                                  buffer, int(sizeof buffer), file);
+    return length > 0 ? QString::fromLocal8Bit(buffer, std::min<int>(length, sizeof buffer - 1))
+                      : QString();
+}
+
+namespace {
+
+QString valueOf(const QList<ConnectionPair> &pairs, QLatin1String key)
+{
+    for (const ConnectionPair &pair : pairs) {
         if (pair.key.compare(key, Qt::CaseInsensitive) == 0)
             return unbrace(pair.value);
     }
     return QString();
 }
 
-bool hasKey(const QList<Pair> &pairs, QLatin1String key)
+bool hasKey(const QList<ConnectionPair> &pairs, QLatin1String key)
 {
-    for (const Pair &pair : pairs) {
+    for (const ConnectionPair &pair : pairs) {
         if (pair.key.compare(key, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
-}
-
-QString profileValue(const QString &section, const char *key, const char *file)
-{
-    char buffer[1024] = {};
-    const int length = SQLGetPrivateProfileString(section.toLocal8Bit().constData(), key, "",
-                                                  buffer, int(sizeof buffer), file);
-    return length > 0 ? QString::fromLocal8Bit(buffer, std::min<int>(length, sizeof buffer - 1))
-                      : QString();
 }
 
 // The file name of the driver library behind a driver name or path.
@@ -322,7 +315,7 @@ QString resolveConnectionString(const QString &userString, const QString &user,
     if (!text.contains(QLatin1Char('=')))
         text = QLatin1String("DSN=") + braced(text);
 
-    QList<Pair> pairs = splitConnectionString(text);
+    QList<ConnectionPair> pairs = splitConnectionString(text);
     const QString provider = valueOf(pairs, QLatin1String("Provider"));
     if (provider.startsWith(QLatin1String("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive)) {
         const QString path = valueOf(pairs, QLatin1String("Data Source"));
@@ -369,7 +362,7 @@ QString resolveConnectionString(const QString &userString, const QString &user,
 
 bool isSqliteDriver(const QString &resolved)
 {
-    const QList<Pair> pairs = splitConnectionString(resolved);
+    const QList<ConnectionPair> pairs = splitConnectionString(resolved);
     QString driver;
     if (hasKey(pairs, QLatin1String("DRIVER"))) {
         driver = valueOf(pairs, QLatin1String("DRIVER"));

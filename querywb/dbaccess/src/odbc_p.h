@@ -84,13 +84,26 @@ inline const SQLWCHAR *wide(const QString &text)
 }
 QString fromWide(const SQLWCHAR *text, qsizetype bytes);
 
+// One key and value of a connection string.
+struct ConnectionPair
+{
+    QString key;
+    QString value;
+};
+// Splits "k=v;k={v;w}};..." into pairs; keys keep their spelling, values their braces.
+QList<ConnectionPair> splitConnectionString(const QString &text);
+// A value without its braces, a doubled "}" inside as one.
+QString unbrace(const QString &value);
+// A key of a section of an ODBC profile file ("ODBC.INI", "ODBCINST.INI"); empty when absent.
+QString profileValue(const QString &section, const char *key, const char *file);
+
+// Whether a resolved connection string reaches the SQLite3 driver: by DRIVER= (its name or
+// library) or by a data source of that driver.
+bool isSqliteDriver(const QString &resolved);
 // The connection string given to SQLDriverConnect for what the user wrote: a bare name becomes
 // DSN=name, streaming keys are added for drivers that would read whole results into memory,
 // the Access provider strings are resolved, and a user name and password are appended.
 // On failure returns an empty string and sets error.
-// Whether a resolved connection string reaches the SQLite3 driver: by DRIVER= (its name or
-// library) or by a data source of that driver.
-bool isSqliteDriver(const QString &resolved);
 QString resolveConnectionString(const QString &userString, const QString &user,
                                 const QString &password, DbError *error);
 

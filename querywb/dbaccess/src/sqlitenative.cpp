@@ -1,10 +1,11 @@
 #include "sqlitenative_p.h"
 
+#include "odbc_p.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <odbcinst.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -30,64 +31,6 @@ const QString kSource = QStringLiteral("SQLite");
 // The run whose statement this thread steps. sqlite calls its progress and busy handlers on the
 // stepping thread, so this tells them which run to ask, whatever else runs on the connection.
 thread_local Run *t_currentRun = nullptr;
-
-struct Pair
-{
-    QString key;
-    QString value;
-};
-
-// "k=v;k={v;w}}x};..." into pairs, braces taken off.
-QList<Pair> splitPairs(const QString &text)
-{
-    QList<Pair> pairs;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-        const qsizetype semi = text.indexOf(QLatin1Char(';'), i);
-        if (eq < 0 || (semi >= 0 && semi < eq)) {
-            i = semi < 0 ? text.size() : semi + 1;
-            continue;
-        }
-        Pair pair;
-        pair.key = text.mid(i, eq - i).trimmed();
-        qsizetype j = eq + 1;
-        while (j < text.size() && text.at(j).isSpace())
-            ++j;
-        if (j < text.size() && text.at(j) == QLatin1Char('{')) {
-            qsizetype k = j + 1;
-            while (k < text.size()) {
-                if (text.at(k) == QLatin1Char('}')) {
-                    if (k + 1 < text.size() && text.at(k + 1) == QLatin1Char('}')) {
-                        pair.value += QLatin1Char('}');
-                        k += 2;
-                        continue;
-                    }
-                    break;
-                }
-                pair.value += text.at(k);
-                ++k;
-            }
-            i = text.indexOf(QLatin1Char(';'), k);
-        } else {
-            i = text.indexOf(QLatin1Char(';'), j);
-            pair.value = text.mid(j, (i < 0 ? text.size() : i) - j).trimmed();
-        }
-        i = i < 0 ? text.size() : i + 1;
-        if (!pair.key.isEmpty())
-            pairs << pair;
-    }
-    return pairs;
-}
-
-QString profileValue(const QString &dsn, const char *key)
-{
-    char buffer[2048] = {};
-    const int length = SQLGetPrivateProfileString(dsn.toLocal8Bit().constData(), key, "", buffer,
-                                                  int(sizeof buffer), "ODBC.INI");
-    return length > 0 ? QString::fromLocal8Bit(buffer, std::min<int>(length, sizeof buffer - 1))
-                      : QString();
-}
 
 bool isTrue(const QString &value)
 {
@@ -159,14 +102,14 @@ QString literal(const QString &text)
 
 bool parseConnectionString(const QString &connectionString, OpenOptions *options, DbError *error)
 {
-    const QList<Pair> pairs = splitPairs(connectionString);
+    const QList<Odbc::ConnectionPair> pairs = Odbc::splitConnectionString(connectionString);
     QString dsn;
     const auto value = [&](const char *key) -> QString {
-        for (const Pair &p : pairs) {
+        for (const Odbc::ConnectionPair &p : pairs) {
             if (p.key.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-                return p.value;
+                return Odbc::unbrace(p.value);
         }
-        return dsn.isEmpty() ? QString() : profileValue(dsn, key);
+        return dsn.isEmpty() ? QString() : Odbc::profileValue(dsn, key, "ODBC.INI");
     };
     dsn = value("DSN");
     if (!connectionString.contains(QLatin1Char('=')))
@@ -694,7 +637,7 @@ bool Run::readResult(DbError *failure)
             if (skipRequested)
                 return true;
         }
-        block = takeBlock();
+        block = takeBlock(size_t(kFirstBlockRows));
         const int rows = m_blocksFilled++ == 0 ? kFirstBlockRows : kRowsPerBlock;
         while (!atEnd && block->rows < rows && block->bytes() < kBlockDataBytes) {
             packRow(block.get());
@@ -737,23 +680,6 @@ bool Run::waitForNext()
     columns.clear();
     rowCount = -1;
     return true;
-}
-
-std::unique_ptr<RowBlock> Run::takeBlock()
-{
-    {
-        std::lock_guard lock(mutex);
-        if (!pool.empty()) {
-            std::unique_ptr<RowBlock> block = std::move(pool.back());
-            pool.pop_back();
-            block->clear();
-            return block;
-        }
-    }
-    auto block = std::make_unique<RowBlock>();
-    block->cells.resize(columns.size() * size_t(kFirstBlockRows));
-    block->data.resize(64 * 1024);
-    return block;
 }
 
 // Packs the current row, each cell as the ODBC run stores it for its column: integers and reals

@@ -129,7 +129,6 @@ private:
     bool waitForNext();
     void describe();
     void packRow(RowBlock *block);
-    std::unique_ptr<RowBlock> takeBlock();
     DbError stepError(int rc) const;
     void finish(DbError failure);
 

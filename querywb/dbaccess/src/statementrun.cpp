@@ -185,7 +185,7 @@ bool StatementRun::readResult(SQLRETURN rc, DbError *failure)
             if (skipRequested)
                 return true;
         }
-        std::unique_ptr<RowBlock> block = takeBlock();
+        std::unique_ptr<RowBlock> block = takeBlock(size_t(kFirstBlockRows + m_fetchRows));
         if (!fetchBlock(block.get(), failure, &atEnd))
             return false;
         if (block->rows == 0)
@@ -333,23 +333,6 @@ bool StatementRun::describe(int columnCount, DbError *failure)
                       : int(std::clamp<qint64>(kBoundBytes / qint64(std::max<size_t>(m_rowSize, 1)),
                                                kMinFetchRows, kMaxFetchRows));
     return true;
-}
-
-std::unique_ptr<RowBlock> StatementRun::takeBlock()
-{
-    {
-        std::lock_guard lock(mutex);
-        if (!pool.empty()) {
-            std::unique_ptr<RowBlock> block = std::move(pool.back());
-            pool.pop_back();
-            block->clear();
-            return block;
-        }
-    }
-    auto block = std::make_unique<RowBlock>();
-    block->cells.resize(columns.size() * size_t(kFirstBlockRows + m_fetchRows));
-    block->data.resize(64 * 1024);
-    return block;
 }
 
 // Fills a block with about kRowsPerBlock rows: one SQLFetch of m_fetchRows rows at a time, each

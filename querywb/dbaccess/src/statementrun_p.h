@@ -140,6 +140,24 @@ public:
     qint64 rowCount = -1;
 
 protected:
+    // A block for the worker to fill: one the reader gave back, emptied, or a new one with room
+    // for @p rows rows of the columns at first.
+    std::unique_ptr<RowBlock> takeBlock(size_t rows)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!pool.empty()) {
+                std::unique_ptr<RowBlock> block = std::move(pool.back());
+                pool.pop_back();
+                block->clear();
+                return block;
+            }
+        }
+        auto block = std::make_unique<RowBlock>();
+        block->cells.resize(columns.size() * rows);
+        block->data.resize(64 * 1024);
+        return block;
+    }
     // Wakes the reader, waiting or not; the mutex is held.
     void announce()
     {
@@ -182,7 +200,6 @@ private:
     bool describe(int columnCount, DbError *failure);
     bool describeColumn(int column, QString *name, SQLSMALLINT *sqlType, SQLULEN *size,
                         SQLSMALLINT *digits, SQLSMALLINT *nullable);
-    std::unique_ptr<RowBlock> takeBlock();
     bool fetchBlock(RowBlock *block, DbError *failure, bool *atEnd);
     void packRow(RowBlock *block, int row);
     bool readLongValue(int row, const ColumnInfo &col, int column, bool *positioned,
