@@ -125,18 +125,16 @@ tavolo::FrmMain *tst_Accessibility::main()
     return m_main.get();
 }
 
-// The checks themselves find what they are for, on a small window made to fail them.
+// The walk finds what it is for, on small windows made to fail it (the contrast check is checked
+// in the dark colour scheme test).
 void tst_Accessibility::checksSeeAFault()
 {
     QDialog dialog;
     auto *box = new QVBoxLayout(&dialog);
-    auto *label = new QLabel(QStringLiteral("Unreadable"), &dialog);
-    label->setStyleSheet(QStringLiteral("color: #777; background: #666"));
-    box->addWidget(label);
+    box->addWidget(new QLabel(QStringLiteral("Unnamed"), &dialog));
     box->addWidget(new QLineEdit(&dialog));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(kvn::testing::contrastProblems(&dialog).size(), 1);
     const QStringList problems = kvn::testing::accessibilityProblems(&dialog);
     QVERIFY2(problems.size() == 2, qPrintable(problems.join(u'\n'))); // unnamed input, no default
 

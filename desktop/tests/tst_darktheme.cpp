@@ -213,7 +213,8 @@ void tst_DarkTheme::saveShot(QWidget *window, const QString &name, const QString
     QVERIFY(dense.save(base + QStringLiteral("@2x.png")));
 }
 
-// The checks themselves find what they are for, on a small window made to fail them.
+// The contrast check finds what it is for, on a small window made to fail it (the keyboard and
+// screen-reader walk is checked in the accessibility test).
 void tst_DarkTheme::checksSeeAFault()
 {
     QDialog dialog;
@@ -225,8 +226,6 @@ void tst_DarkTheme::checksSeeAFault()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(kvn::testing::contrastProblems(&dialog).size(), 1);
-    const QStringList problems = kvn::testing::accessibilityProblems(&dialog);
-    QVERIFY2(problems.size() == 2, qPrintable(problems.join(u'\n'))); // unnamed input, no default
 }
 
 void tst_DarkTheme::windowTextIsReadable_data()
