@@ -665,18 +665,9 @@ bool Run::readResult(DbError *failure)
 
 bool Run::waitForNext()
 {
-    std::unique_lock lock(mutex);
-    if (cancelRequested)
+    if (!waitForNextRequest())
         return false;
-    between = true;
-    executed = true; // a result without rows is over too
-    announce();
-    changed.wait(lock, [this] { return nextRequested || cancelRequested; });
-    if (cancelRequested)
-        return false;
-    between = false;
-    nextRequested = false;
-    skipRequested = false;
+    std::lock_guard lock(mutex);
     columns.clear();
     rowCount = -1;
     return true;

@@ -216,21 +216,8 @@ bool StatementRun::nextResult(SQLRETURN *rc)
         if (state == QLatin1String("IM001") || state == QLatin1String("HYC00"))
             return false;
     }
-    {
-        std::unique_lock lock(mutex);
-        if (cancelRequested)
-            return false;
-        between = true;
-        executed = true; // a result without rows is over too
-        announce();
-        changed.wait(lock, [this] { return nextRequested || cancelRequested; });
-        if (cancelRequested)
-            return false;
-        // The reader has taken back its blocks and set the flags of the new result.
-        between = false;
-        nextRequested = false;
-        skipRequested = false;
-    }
+    if (!waitForNextRequest())
+        return false;
     SQLFreeStmt(m_stmt, SQL_UNBIND);
     columns.clear();
     m_rowSize = 0;

@@ -140,6 +140,25 @@ public:
     qint64 rowCount = -1;
 
 protected:
+    // At the end of a result that another follows: tells the reader so and waits until it asks
+    // for the next one (it has then taken back its blocks and set the new result's flags).
+    // @return false on a cancel.
+    bool waitForNextRequest()
+    {
+        std::unique_lock lock(mutex);
+        if (cancelRequested)
+            return false;
+        between = true;
+        executed = true; // a result without rows is over too
+        announce();
+        changed.wait(lock, [this] { return nextRequested || cancelRequested; });
+        if (cancelRequested)
+            return false;
+        between = false;
+        nextRequested = false;
+        skipRequested = false;
+        return true;
+    }
     // A block for the worker to fill: one the reader gave back, emptied, or a new one with room
     // for @p rows rows of the columns at first.
     std::unique_ptr<RowBlock> takeBlock(size_t rows)
