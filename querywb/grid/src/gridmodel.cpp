@@ -244,10 +244,7 @@ void GridModel::appendBlock(GridBlock &&block)
             cells[size_t(c)] = column.text(offset + r);
             nulls[size_t(c)] = column.isNull(offset + r);
         }
-        const quint32 physical = m_physicalRows++;
-        m_rowMap.push_back(physical);
-        for (int c = 0; c < count; ++c)
-            m_columns[size_t(c)]->cells.set(physical, cells[size_t(c)], nulls[size_t(c)]);
+        appendRowUtf8(cells.data(), nulls.get(), count);
     }
     const quint32 rest = quint32(block.rowCount()) - head;
     if (rest > 0) {
