@@ -14,6 +14,9 @@ namespace tavolo {
 namespace {
 // Rows are moved in slices of about one frame, so the window stays live between them.
 constexpr int kSliceMs = 16;
+// The grid's views are told of new rows a few times a second: each time costs them work in
+// proportion to the rows they hold already.
+constexpr int kFlushMs = 200;
 } // namespace
 
 QueryRun::QueryRun(QObject *parent)
@@ -68,6 +71,8 @@ bool QueryRun::start(DbAccess::Connection *connection, const QString &sql, GridM
     });
     connection->setCommandTimeout(timeoutSeconds);
     m_records->setParameters(parameters);
+    if (mode == Mode::Rows)
+        m_records->setBlockReader(ResultLoader::gridBlockReader());
     if (!m_records->Open(sql, connection, DbAccess::Recordset::OpenForwardOnly,
                          DbAccess::Recordset::LockReadOnly,
                          DbAccess::Recordset::CmdText | DbAccess::Recordset::AsyncExecute)) {
@@ -191,6 +196,7 @@ void QueryRun::lookOnce()
         m_loader->stop();
     m_phase = Phase::Loading;
     m_sincePublished.start();
+    m_flushed = false;
     Q_EMIT columnsReady();
     if (m_phase == Phase::Loading)
         loadSlice();
@@ -214,7 +220,11 @@ void QueryRun::publish()
 {
     m_publishTimer->stop();
     m_sincePublished.restart();
-    m_grid->flushAppended();
+    if (!m_flushed || m_sinceFlushed.elapsed() >= kFlushMs) {
+        m_grid->flushAppended();
+        m_flushed = true;
+        m_sinceFlushed.restart();
+    }
     if (m_loader->rowsLoaded() > m_rowsReported) {
         m_rowsReported = m_loader->rowsLoaded();
         Q_EMIT rowsReady(m_rowsReported);

@@ -105,7 +105,8 @@ Q_SIGNALS:
     /** A result gave rows: the grid has its columns (grid(), resultIndex()), the rows come
      *  next. */
     void columnsReady();
-    /** More rows are in the grid (@p rowsLoaded in all). */
+    /** More rows are in the grid (@p rowsLoaded in all). Its views are told of them a few times
+     *  a second, and at the end; GridModel::flushAppended() shows them at once. */
     void rowsReady(qint64 rowsLoaded);
     /** The run ended well: outcome() says how. */
     void finished();
@@ -121,7 +122,8 @@ private:
     void scheduleSlice();
     void loadSlice();
     void drainSlice();
-    /** Shows the rows loaded so far to the grid's views and tells rowsReady(). */
+    /** Tells rowsReady(); shows the rows loaded so far to the grid's views when they were last
+     *  told a while ago. */
     void publish();
     void end(Outcome outcome);
     /** A result is over: reads the next one when there is one, else ends the run. */
@@ -144,6 +146,8 @@ private:
     QString m_errorText;
     QElapsedTimer m_clock;
     QElapsedTimer m_sincePublished;
+    QElapsedTimer m_sinceFlushed;     // since the grid's views were last told of new rows
+    bool m_flushed = false;           // they have been, for this result
     QTimer *m_publishTimer = nullptr; // rows wait at most a slice to be shown
     qint64 m_elapsedMs = 0;
     qint64 m_rowsReported = 0;

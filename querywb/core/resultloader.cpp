@@ -1,5 +1,6 @@
 #include "resultloader.h"
 
+#include "gridblock.h"
 #include "gridmodel.h"
 
 #include "field.h"
@@ -68,7 +69,52 @@ QByteArrayView cellText(const DbAccess::Field::View &cell, int type, QByteArray 
     return {};
 }
 
+// The texts of one row's cells and their NULL flags, made from typed cells.
+class RowTexts
+{
+public:
+    explicit RowTexts(int columns)
+        : m_cells(size_t(columns)), m_scratch(size_t(columns)), m_digits(size_t(columns)),
+          m_nulls(std::make_unique<bool[]>(size_t(std::max(1, columns))))
+    {
+    }
+    void set(int column, const DbAccess::Field::View &cell, int type)
+    {
+        const auto c = size_t(column);
+        m_nulls[c] = cell.kind == DbAccess::Field::View::Null;
+        m_cells[c] = cellText(cell, type, &m_scratch[c], &m_digits[c]);
+    }
+    const QByteArrayView *cells() const { return m_cells.data(); }
+    const bool *nulls() const { return m_nulls.get(); }
+
+private:
+    std::vector<QByteArrayView> m_cells;
+    std::vector<QByteArray> m_scratch;
+    std::vector<Digits> m_digits;
+    std::unique_ptr<bool[]> m_nulls;
+};
+
 } // namespace
+
+DbAccess::Recordset::BlockReader ResultLoader::gridBlockReader()
+{
+    // Runs on the data layer's fetch thread: the rows arrive at the grid as finished storage.
+    // They are laid out for a model whose rows start at 0, as buildColumns() leaves it.
+    return [](const DbAccess::RowsView &rows) -> std::shared_ptr<void> {
+        const int fields = rows.columnCount();
+        auto block = std::make_shared<GridBlock>(fields, quint32(rows.firstRow()));
+        std::vector<int> types(static_cast<size_t>(fields));
+        for (int f = 0; f < fields; ++f)
+            types[size_t(f)] = rows.columnType(f);
+        RowTexts texts(fields);
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            for (int f = 0; f < fields; ++f)
+                texts.set(f, rows.cell(r, f), types[size_t(f)]);
+            block->appendRow(texts.cells(), texts.nulls());
+        }
+        return block;
+    };
+}
 
 ResultLoader::ResultLoader(DbAccess::Recordset *records, GridModel *grid)
     : m_records(records), m_grid(grid)
@@ -103,11 +149,7 @@ ResultLoader::Step ResultLoader::loadSlice(int sliceMs)
     std::vector<DbAccess::Field> columns;
     for (int f = 0; f < fields; ++f)
         columns.push_back(m_records->Fields(f));
-    const auto count = static_cast<size_t>(fields);
-    std::vector<QByteArrayView> cells(count);
-    std::vector<QByteArray> scratch(count);
-    std::vector<Digits> digits(count);
-    std::unique_ptr<bool[]> nulls = std::make_unique<bool[]>(std::max<size_t>(1, count));
+    RowTexts texts(fields);
 
     Step step = Step::More;
     if (m_advancePending && !m_stopRequested) {
@@ -128,21 +170,27 @@ ResultLoader::Step ResultLoader::loadSlice(int sliceMs)
                 m_error = m_records->lastError().Description();
             break;
         }
-        for (int f = 0; f < fields; ++f) {
-            const DbAccess::Field::View cell = columns[size_t(f)].view();
-            nulls[size_t(f)] = cell.kind == DbAccess::Field::View::Null;
-            cells[size_t(f)] =
-                cellText(cell, m_types.at(f), &scratch[size_t(f)], &digits[size_t(f)]);
+        bool check = false;
+        if (const std::shared_ptr<void> made = m_records->takeReadBlock()) {
+            // A whole block made on the fetch thread: its storage changes hands.
+            auto *block = static_cast<GridBlock *>(made.get());
+            m_rows += block->rowCount();
+            m_grid->appendBlock(std::move(*block));
+            check = true;
+        } else {
+            for (int f = 0; f < fields; ++f)
+                texts.set(f, columns[size_t(f)].view(), m_types.at(f));
+            m_grid->appendRowUtf8(texts.cells(), texts.nulls(), fields);
+            ++m_rows;
+            check = (m_rows & 63) == 0;
         }
-        m_grid->appendRowUtf8(cells.data(), nulls.get(), fields);
-        ++m_rows;
         if (!m_waitForRows && !m_records->nextRowReady()) {
             m_advancePending = true;
             step = Step::Waiting;
             break;
         }
         m_records->MoveNext();
-        if ((m_rows & 63) == 0 && clock.elapsed() >= sliceMs)
+        if (check && clock.elapsed() >= sliceMs)
             break;
     }
     // Rows loaded before a wait for the database are shown by the caller, when it sees fit: a

@@ -2,14 +2,12 @@
 
 #include "adotypes.h"
 
+#include "recordset.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-namespace DbAccess {
-class Recordset;
-}
 
 namespace tavolo {
 
@@ -33,6 +31,11 @@ public:
     };
 
     ResultLoader(DbAccess::Recordset *records, GridModel *grid);
+
+    /** A block reader for the record set (set before it is opened) that makes each block of rows
+     *  into the grid's storage on the data layer's fetch thread; loadSlice() then adopts the
+     *  blocks whole. Without it the rows are made into text here, one by one. */
+    static DbAccess::Recordset::BlockReader gridBlockReader();
 
     /** Makes one column per field, with its header and alignment. */
     void buildColumns();

@@ -205,7 +205,8 @@ private:
     void runColumnsReady();
     void runRowsReady(qint64 rows);
     /** Sizes the loading grid's columns to its first rows, once per result. */
-    void fitLoadingColumns();
+    bool fitLoadingColumns();
+    void paintLoadingGrid();
     /** The result page in front, with the field lists of @p run's result. */
     void showResultFields(FrmQuery *sheet, const QueryRun *run);
     /** Rows begin to load into @p grid. */
@@ -273,6 +274,7 @@ private:
     QPointer<Grid> m_loadingGrid; // the grid rows load into, painted a few times a second
     bool m_fitPending = false;    // its columns are sized once its first rows are in
     QElapsedTimer m_sinceRepaint;
+    bool m_firstRowsShown = false; // the loading grid has been painted with rows
 };
 
 /** The text up to, not including, its first NUL character (file dialogs' answers). */

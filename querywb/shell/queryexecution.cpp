@@ -28,6 +28,8 @@
 #include "kvnutility.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -460,6 +462,7 @@ void FrmMain::startLoading(Grid *grid)
     }
     m_loadingGrid = grid;
     m_fitPending = grid != nullptr;
+    m_firstRowsShown = false;
     if (grid) {
         if (m_runSheet)
             m_runSheet->clearRowFilter(grid); // the filter was for the rows before
@@ -468,13 +471,14 @@ void FrmMain::startLoading(Grid *grid)
     m_sinceRepaint.start();
 }
 
-void FrmMain::fitLoadingColumns()
+bool FrmMain::fitLoadingColumns()
 {
     // Once per result, on its first rows: later rows do not move the columns under the user.
     if (!m_fitPending || !m_loadingGrid || m_loadingGrid->DataRowCnt() <= 0)
-        return;
+        return false;
     m_fitPending = false;
     m_loadingGrid->fitColumnsToContents();
+    return true;
 }
 
 void FrmMain::runRowsReady(qint64 rows)
@@ -482,13 +486,28 @@ void FrmMain::runRowsReady(qint64 rows)
     if (!m_runSheet)
         return;
     FrmStop::instance(this)->setRowCount(rows);
-    fitLoadingColumns();
-    if (m_loadingGrid && m_sinceRepaint.elapsed() >= 250) {
-        m_loadingGrid->setReDraw(true);
-        m_loadingGrid->repaint();
-        m_loadingGrid->setReDraw(false);
-        m_sinceRepaint.restart();
+    const bool fitted = fitLoadingColumns();
+    // The first rows are shown as soon as they are in; then a few times a second.
+    if (!m_loadingGrid || (m_firstRowsShown && m_sinceRepaint.elapsed() < 250))
+        return;
+    m_firstRowsShown = true;
+    m_sinceRepaint.restart();
+    if (!fitted) {
+        paintLoadingGrid();
+        return;
     }
+    // Sizing the columns took a good part of a frame: the window answers before it paints.
+    QTimer::singleShot(0, this, [this, grid = QPointer<Grid>(m_loadingGrid)] {
+        if (grid && grid == m_loadingGrid)
+            paintLoadingGrid();
+    });
+}
+
+void FrmMain::paintLoadingGrid()
+{
+    m_loadingGrid->setReDraw(true);
+    m_loadingGrid->repaint();
+    m_loadingGrid->setReDraw(false);
 }
 
 void FrmMain::runFinished()

@@ -224,14 +224,18 @@ void tst_QueryRun::stopKeepsRowsLoaded()
     QueryRun run;
     Watch watch(&run);
     connect(&run, &QueryRun::rowsReady, &run, &QueryRun::stop);
-    QVERIFY(run.start(&m_connection, QStringLiteral("SELECT id FROM qr ORDER BY id"), &grid,
-                      QueryRun::Mode::Rows, 0));
+    // More rows than the fetch thread reads ahead, so that the stop comes before the end: the
+    // grid takes the blocks ready as fast as they come.
+    QVERIFY(run.start(&m_connection,
+                      QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                     "FROM c WHERE x < 10000000) SELECT x FROM c"),
+                      &grid, QueryRun::Mode::Rows, 0));
     QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), 30000);
     QCOMPARE(watch.order, QStringLiteral("scrF"));
     QCOMPARE(watch.rowSignals, 1);
     QCOMPARE(run.outcome(), QueryRun::Outcome::Stopped);
     const qint64 kept = run.rowsLoaded();
-    QVERIFY2(kept >= 1 && kept < kRows, qPrintable(QString::number(kept)));
+    QVERIFY2(kept >= 1 && kept < 10000000, qPrintable(QString::number(kept)));
     QCOMPARE(grid.DataRowCnt(), int(kept));
     QCOMPARE(grid.text(1, int(kept)), QString::number(kept));
 }

@@ -25,7 +25,7 @@ private Q_SLOTS:
     void realsAsPlainText();
 
 private:
-    std::unique_ptr<DbAccess::Recordset> select(const QString &sql);
+    std::unique_ptr<DbAccess::Recordset> select(const QString &sql, bool blocks = false);
     QTemporaryDir m_dir;
     DbAccess::Connection m_connection;
 };
@@ -38,7 +38,7 @@ void tst_ResultLoader::initTestCase()
          {"CREATE TABLE t (id INTEGER, name VARCHAR(20), price REAL, note TEXT)",
           "INSERT INTO t SELECT i, 'name ' || i, i * 0.5, CASE WHEN i % 2 = 0 THEN NULL ELSE '' "
           "END "
-          "FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+          "FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
           "SELECT i FROM n)"}) {
         qint64 affected = 0;
         m_connection.Execute(QString::fromLatin1(sql), &affected);
@@ -46,33 +46,45 @@ void tst_ResultLoader::initTestCase()
                  qPrintable(m_connection.lastError().Description()));
     }
     auto count = select(QStringLiteral("SELECT COUNT(*) FROM t"));
-    QCOMPARE(count->Fields(0).Value().toInt(), 1000);
+    QCOMPARE(count->Fields(0).Value().toInt(), 6000);
 }
 
-std::unique_ptr<DbAccess::Recordset> tst_ResultLoader::select(const QString &sql)
+// With @p blocks the rows are made into the grid's storage on the fetch thread.
+std::unique_ptr<DbAccess::Recordset> tst_ResultLoader::select(const QString &sql, bool blocks)
 {
-    std::unique_ptr<DbAccess::Recordset> rs = m_connection.Execute(sql);
-    if (!rs)
-        qFatal("%s: %s", qPrintable(sql), qPrintable(m_connection.lastError().Description()));
+    auto rs = std::make_unique<DbAccess::Recordset>();
+    if (blocks)
+        rs->setBlockReader(ResultLoader::gridBlockReader());
+    if (!rs->Open(sql, &m_connection, DbAccess::Recordset::OpenForwardOnly,
+                  DbAccess::Recordset::LockReadOnly, DbAccess::Recordset::CmdText))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(rs->lastError().Description()));
     return rs;
 }
 
 void tst_ResultLoader::loads_data()
 {
     QTest::addColumn<int>("rows");
-    QTest::newRow("one") << 1;
-    QTest::newRow("exactly 100") << 100;
-    QTest::newRow("many slices") << 1000;
+    QTest::addColumn<bool>("blocks");
+    for (const bool blocks : {false, true}) {
+        const char *how = blocks ? "blocks made on the fetch thread" : "rows made here";
+        QTest::addRow("one, %s", how) << 1 << blocks;
+        QTest::addRow("exactly 100, %s", how) << 100 << blocks;
+        QTest::addRow("many slices, %s", how) << 1000 << blocks;
+        // Past the first fetch block and a storage block of the grid, ending part way into one.
+        QTest::addRow("several blocks, %s", how) << 6000 << blocks;
+    }
 }
 
 void tst_ResultLoader::loads()
 {
     QFETCH(int, rows);
+    QFETCH(bool, blocks);
     GridModel grid;
     grid.setMaxRows(1); // as a cleared grid is
     grid.setMaxCols(1);
     auto rs = select(
-        QStringLiteral("SELECT id, name, price, note FROM t WHERE id <= %1 ORDER BY id").arg(rows));
+        QStringLiteral("SELECT id, name, price, note FROM t WHERE id <= %1 ORDER BY id").arg(rows),
+        blocks);
     ResultLoader loader(rs.get(), &grid);
     loader.buildColumns();
     ResultLoader::Step step = ResultLoader::Step::More;
@@ -96,7 +108,14 @@ void tst_ResultLoader::loads()
         QCOMPARE(grid.text(4, 2), QStringLiteral("NULL"));
         QVERIFY(grid.isNull(4, 2));
     }
-    if (rows > 100)
+    for (const int row : {1023, 1024, 1025, 5120, 5121}) {
+        if (row <= rows) {
+            QCOMPARE(grid.text(1, row), QString::number(row));
+            QCOMPARE(grid.text(2, row), QStringLiteral("name %1").arg(row));
+            QCOMPARE(grid.isNull(4, row), row % 2 == 0);
+        }
+    }
+    if (rows > (blocks ? 1024 : 100))
         QVERIFY(slices > 1);
 }
 
@@ -108,7 +127,7 @@ void tst_ResultLoader::stopKeepsRowsLoaded()
     loader.buildColumns();
     QCOMPARE(loader.loadSlice(0), ResultLoader::Step::More);
     const qint64 first = loader.rowsLoaded();
-    QVERIFY(first >= 1 && first < 1000);
+    QVERIFY(first >= 1 && first < 6000);
     loader.stop();
     QCOMPARE(loader.loadSlice(), ResultLoader::Step::Stopped);
     QCOMPARE(loader.rowsLoaded(), first);

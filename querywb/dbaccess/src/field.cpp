@@ -175,15 +175,13 @@ bool Field::isNull() const
     return !m_d || !m_d->cell(m_ordinal, &length);
 }
 
-Field::View Field::view() const
+Field::View cellView(const ColumnInfo &column, const char *data, qsizetype length)
 {
+    using View = Field::View;
     View v;
-    const ColumnInfo *col = m_d ? m_d->column(m_ordinal) : nullptr;
-    SQLLEN length = 0;
-    const char *data = col ? m_d->checkedCell(m_ordinal, &length) : nullptr;
     if (!data)
         return v;
-    switch (col->cType) {
+    switch (column.cType) {
     case SQL_C_SBIGINT:
         v.kind = View::Integer;
         std::memcpy(&v.integer, data, sizeof v.integer);
@@ -203,8 +201,16 @@ Field::View Field::view() const
         break;
     }
     v.data = data;
-    v.size = qsizetype(length);
+    v.size = length;
     return v;
+}
+
+Field::View Field::view() const
+{
+    const ColumnInfo *col = m_d ? m_d->column(m_ordinal) : nullptr;
+    SQLLEN length = 0;
+    const char *data = col ? m_d->checkedCell(m_ordinal, &length) : nullptr;
+    return col ? cellView(*col, data, qsizetype(length)) : View();
 }
 
 QVariant Field::Value() const

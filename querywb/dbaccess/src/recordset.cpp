@@ -5,7 +5,27 @@
 #include "connection_p.h"
 #include "mdbmirror.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace DbAccess {
+
+namespace {
+
+// The fetch worker yields to the thread that shows the rows: a user interface that shares a busy
+// core with it stays live, and when the core is free the worker still has all of it.
+void workInBackground(const std::shared_ptr<RunBase> &run)
+{
+    constexpr int kBackgroundNice = 5;
+    const auto thread = id_t(::syscall(SYS_gettid));
+    const int now = ::getpriority(PRIO_PROCESS, thread);
+    if (now < kBackgroundNice)
+        ::setpriority(PRIO_PROCESS, thread, kBackgroundNice);
+    run->work();
+}
+
+} // namespace
 
 namespace {
 constexpr auto kCancelWait = std::chrono::milliseconds(2500);
@@ -39,8 +59,9 @@ bool RecordsetPrivate::start(Connection *conn, StatementRun::ExecuteFunction exe
         run = SqliteNative::Run::create(db, nativeSql, parameters, conn->CommandTimeout());
         run->renames = renames;
         run->notify = notify;
+        run->blockReader = blockReader;
         // The native run keeps its own time: no watchdog.
-        worker = std::thread([r = run] { r->work(); });
+        worker = std::thread([r = run] { workInBackground(r); });
         return true;
     }
     std::shared_ptr<Odbc::Dbc> dbc = conn->d->handle(&error);
@@ -54,7 +75,8 @@ bool RecordsetPrivate::start(Connection *conn, StatementRun::ExecuteFunction exe
     run = odbcRun;
     run->renames = renames;
     run->notify = notify;
-    worker = std::thread([r = run] { r->work(); });
+    run->blockReader = blockReader;
+    worker = std::thread([r = run] { workInBackground(r); });
     if (run->timeoutSeconds > 0)
         watchdog = std::thread([r = std::move(odbcRun)] { r->watch(); });
     return true;
@@ -331,6 +353,41 @@ void Recordset::setNotify(std::function<void()> notify)
         std::lock_guard lock(d->run->mutex);
         d->run->notify = d->notify;
     }
+}
+
+void Recordset::setBlockReader(BlockReader reader)
+{
+    d->blockReader = std::move(reader);
+}
+
+std::shared_ptr<void> Recordset::takeReadBlock()
+{
+    if (!d->open || !d->current || d->row != 0 || !d->current->made)
+        return {};
+    d->row = d->current->rows - 1;
+    return std::move(d->current->made);
+}
+
+int RowsView::rowCount() const
+{
+    return m_block->rows;
+}
+
+int RowsView::columnCount() const
+{
+    return int(m_columns->size());
+}
+
+int RowsView::columnType(int column) const
+{
+    return (*m_columns)[size_t(column)].type;
+}
+
+Field::View RowsView::cell(int row, int column) const
+{
+    const RowBlock::Cell &c = m_block->cell(row, column, int(m_columns->size()));
+    return cellView((*m_columns)[size_t(column)], c.length < 0 ? nullptr : m_block->value(c),
+                    c.length);
 }
 
 int Recordset::fieldCount() const

@@ -9,11 +9,38 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace DbAccess {
 
 class Connection;
 class RecordsetPrivate;
+struct ColumnInfo;
+struct RowBlock;
+
+// The rows of one block as the layer fetched them, shown to a block reader (see
+// Recordset::setBlockReader()). Valid only during the call.
+class RowsView
+{
+public:
+    int rowCount() const;
+    int columnCount() const;
+    // The column's Field::Type.
+    int columnType(int column) const;
+    // The block's first row within its result, from 0.
+    qint64 firstRow() const { return m_firstRow; }
+    Field::View cell(int row, int column) const;
+
+private:
+    friend class RunBase;
+    RowsView(const RowBlock *block, const std::vector<ColumnInfo> *columns, qint64 firstRow)
+        : m_block(block), m_columns(columns), m_firstRow(firstRow)
+    {
+    }
+    const RowBlock *m_block;
+    const std::vector<ColumnInfo> *m_columns;
+    qint64 m_firstRow;
+};
 
 // A forward-only, read-only set of rows from one statement.
 //
@@ -70,6 +97,17 @@ public:
     // ended, or a block of rows was read. It must be quick and thread-safe (a queued call);
     // Close(), a new Open() with another notify, and the destructor end the calls.
     void setNotify(std::function<void()> notify);
+
+    // A reader of whole blocks of rows, called on the layer's fetch thread with each block as it
+    // is fetched, before this set sees it: the rows can be made into what their reader needs
+    // off the reader's thread. What it returns travels with the block (see takeReadBlock()).
+    // It must not touch the set. Applies to the statements opened from now on.
+    using BlockReader = std::function<std::shared_ptr<void>(const RowsView &rows)>;
+    void setBlockReader(BlockReader reader);
+    // When the current row is the first of its block and the block reader made something of the
+    // block, returns that and makes the block's last row current: the caller moves on with
+    // MoveNext() as after any row. Otherwise returns null and nothing moves.
+    std::shared_ptr<void> takeReadBlock();
 
     int fieldCount() const;
     // Fields by 0-based ordinal, or by name without regard to letter case. An unknown one gives

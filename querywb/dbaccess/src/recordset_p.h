@@ -7,6 +7,9 @@
 
 namespace DbAccess {
 
+// A cell of a fetched block as a typed view, as Field::view() gives it; @p data null is NULL.
+Field::View cellView(const ColumnInfo &column, const char *data, qsizetype length);
+
 class RecordsetPrivate
 {
 public:
@@ -37,6 +40,7 @@ public:
     std::thread watchdog;
     QString source;
     std::function<void()> notify;
+    Recordset::BlockReader blockReader;
     QList<QVariant> parameters;
     bool settled = false;
     bool open = false;

@@ -650,6 +650,7 @@ bool Run::readResult(DbError *failure)
             }
         }
         m_deadline = std::chrono::steady_clock::time_point::max(); // the time-out is over
+        readBlock(block.get());
         std::unique_lock lock(mutex);
         if (block->rows > 0)
             ready.push_back(std::move(block));

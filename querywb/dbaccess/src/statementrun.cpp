@@ -190,6 +190,7 @@ bool StatementRun::readResult(SQLRETURN rc, DbError *failure)
             return false;
         if (block->rows == 0)
             break;
+        readBlock(block.get());
         std::unique_lock lock(mutex);
         ready.push_back(std::move(block));
         executed = true;

@@ -5,6 +5,7 @@
 
 #include "dberror.h"
 #include "odbc_p.h"
+#include "recordset.h"
 
 #include <QHash>
 #include <QString>
@@ -52,6 +53,7 @@ struct RowBlock
     {
         rows = 0;
         m_used = 0;
+        made.reset();
     }
     const Cell &cell(int row, int column, int columnCount) const
     {
@@ -78,6 +80,8 @@ struct RowBlock
     int rows = 0;
     std::vector<Cell> cells; // rows × columns, filled up to rows
     std::vector<char> data;  // filled up to m_used
+    // What the record set's block reader made of these rows on the worker, if it has one.
+    std::shared_ptr<void> made;
 
 private:
     void grow(size_t needed) { data.resize(std::max(needed, data.size() * 2)); }
@@ -117,6 +121,8 @@ public:
     // Called with the mutex held whenever the reader has something new to look at: execution
     // ended, a block is ready, the worker ended. Must be cheap and must not take the mutex.
     std::function<void()> notify;
+    // Called by the worker on each block it fills, before the block is queued, without the mutex.
+    Recordset::BlockReader blockReader;
     int timeoutSeconds = 0;
 
     // Written by the worker before `executed` is set; read-only afterwards.
@@ -157,7 +163,17 @@ protected:
         between = false;
         nextRequested = false;
         skipRequested = false;
+        m_rowsRead = 0;
         return true;
+    }
+    // Hands a filled block to the block reader, if there is one; call it before queuing the
+    // block, without the mutex.
+    void readBlock(RowBlock *block)
+    {
+        const qint64 first = m_rowsRead;
+        m_rowsRead += block->rows;
+        if (blockReader && block->rows > 0)
+            block->made = blockReader(RowsView(block, &columns, first));
     }
     // A block for the worker to fill: one the reader gave back, emptied, or a new one with room
     // for @p rows rows of the columns at first.
@@ -184,6 +200,9 @@ protected:
         if (notify)
             notify();
     }
+
+private:
+    qint64 m_rowsRead = 0; // rows of this result handed to the block reader so far
 };
 
 class StatementRun : public RunBase

@@ -8,11 +8,31 @@
 #include <QLocale>
 
 #include <QHash>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace tavolo {
+
+namespace {
+
+// Frees a column's cells. Those of many rows are freed on a pool thread: dropping the storage of
+// millions of rows would hold the window up for longer than a frame.
+void dispose(CellColumn &&cells)
+{
+    constexpr quint32 kRowsFreedHere = 64 * 1024;
+    if (cells.rowCount() < kRowsFreedHere) {
+        cells.clear();
+        return;
+    }
+    auto gone = std::make_shared<CellColumn>(std::move(cells));
+    cells.clear();
+    QThreadPool::globalInstance()->start([gone]() mutable { gone.reset(); });
+}
+
+} // namespace
 
 struct GridModel::Column
 {
@@ -57,11 +77,27 @@ void GridModel::setMaxRows(int rows)
         return;
     flushAppended();
     if (rows < old) {
-        beginRemoveRows(QModelIndex(), rows, old - 1);
+        // Views take the removal of many rows one by one; told of a reset instead they start
+        // again from the rows that are left, at once.
+        const bool reset = old - rows > 50000;
+        if (reset)
+            beginResetModel();
+        else
+            beginRemoveRows(QModelIndex(), rows, old - 1);
         m_rowMap.resize(size_t(rows));
         m_visibleRows = rows;
-        endRemoveRows();
+        if (reset)
+            endResetModel();
+        else
+            endRemoveRows();
         invalidateDataRows();
+        if (rows == 0) {
+            // No row is left: storage starts again from its first row, so that blocks of rows
+            // laid out for a fresh model fit (GridBlock).
+            for (auto &column : m_columns)
+                dispose(std::move(column->cells));
+            m_physicalRows = 0;
+        }
         compactIfSparse();
         return;
     }
@@ -300,7 +336,7 @@ void GridModel::compactIfSparse()
             const quint32 physical = m_rowMap[r];
             compact.set(r, column->cells.text(physical), column->cells.isNull(physical));
         }
-        column->cells = std::move(compact);
+        dispose(std::exchange(column->cells, std::move(compact)));
     }
     for (quint32 r = 0; r < m_rowMap.size(); ++r)
         m_rowMap[r] = r;
