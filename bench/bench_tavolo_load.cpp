@@ -7,7 +7,12 @@
 // the time from F5 to the first rows painted in the grid, and the sheet load beside
 // `sqlite3 -csv` writing the same rows to /dev/null.
 //
+// With --access FILE it loads instead the biggest table of that Access file (through its SQLite
+// mirror, as the program reads it) and sets each load beside `sqlite3 -csv` reading the same
+// table from the mirror.
+//
 // Usage: bench_tavolo_load [rows] [folder] [--runs N]
+//        bench_tavolo_load --access FILE [--runs N]
 // The database (the sample shop from samples/make-sample-db.sh plus a table of the given rows)
 // is made with the sqlite3 shell on first use, in tavolo-bench-load-<rows>/ under the folder
 // (the temporary folder by default). Exit code 0 even when a target is missed: this is a report.
@@ -19,6 +24,7 @@
 #include "tavolosettings.h"
 
 #include "kvnprompt.h"
+#include "mdbmirror.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -52,7 +59,7 @@ namespace {
 constexpr double kRatioTarget = 1.3;
 // A script whose last statement gives the rows loads them as fast as F5 does.
 constexpr double kScriptTarget = 1.05;
-constexpr double kBlockTargetMs = 50;
+constexpr double kBlockTargetMs = 20;
 constexpr double kStopTargetMs = 100;
 constexpr double kFirstRowsMs = 100;
 constexpr double kSqliteCsvTarget = 1.2;
@@ -311,14 +318,13 @@ private:
 
 // The SELECT run by the sqlite3 shell in CSV, its output thrown away: the reference for what the
 // rows cost SQLite itself. @return seconds, or -1 when the shell failed.
-double sqliteCsvSeconds(const QString &db)
+double sqliteCsvSeconds(const QString &db, const QString &sql = QString::fromLatin1(kSelect))
 {
     QProcess sqlite;
     sqlite.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    sqlite.start(QStringLiteral("sqlite3"),
-                 {QStringLiteral("-csv"), db, QString::fromLatin1(kSelect)});
+    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), db, sql});
     if (!sqlite.waitForFinished(-1) || sqlite.exitStatus() != QProcess::NormalExit ||
         sqlite.exitCode() != 0)
         return -1;
@@ -330,7 +336,10 @@ double sqliteCsvSeconds(const QString &db)
 class SheetBench
 {
 public:
-    explicit SheetBench(const QString &connect)
+    // @p kind, @p file and @p name as the connect dialog gives them (2 and the path for an
+    // Access file).
+    explicit SheetBench(const QString &connect, int kind = 1, const QString &file = {},
+                        const QString &name = {})
     {
         qputenv("TAVOLO_HOME", m_home.path().toLocal8Bit());
         settings() = Settings();
@@ -341,7 +350,7 @@ public:
         m_main->show();
         m_main->load();
         QEventLoop untilOpen; // the connection opens on a thread of its own
-        NewConection(m_main.get(), connect, 1, {}, {}, {}, {}, [&](bool ok) {
+        NewConection(m_main.get(), connect, kind, {}, {}, file, name, [&](bool ok) {
             m_ready = ok;
             untilOpen.quit();
         });
@@ -360,6 +369,7 @@ public:
     }
 
     bool ready() const { return m_ready && m_main->activeSheet(); }
+    void setSelect(const QString &select) { m_select = select; }
 
     // Runs the SELECT once with F5, or with @p script as the last statement of a script that
     // first makes a table (so the rows still go to the first result). With @p stopAfterRows > 0,
@@ -370,8 +380,8 @@ public:
         FrmQuery *sheet = m_main->activeSheet();
         sheet->setSqlText(
             script ? QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS bench_mark (a INTEGER);\n") +
-                         QString::fromLatin1(kSelect)
-                   : QString::fromLatin1(kSelect));
+                         m_select
+                   : m_select);
 
         // A 1 ms timer only fires when the event loop runs: the longest gap between its firings
         // is the longest the window could not answer.
@@ -449,12 +459,100 @@ private:
     QTemporaryDir m_home;
     std::unique_ptr<FrmMain> m_main;
     bool m_ready = false;
+    QString m_select = QString::fromLatin1(kSelect);
 };
 
 QString blockPlace(qint64 rowsShown)
 {
     return rowsShown < 0 ? QStringLiteral("before the rows")
                          : QStringLiteral("stop window showing %1 rows").arg(rowsShown);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The user table of the SQLite database @p db with the most rows, and that count.
+QString biggestTable(const QString &db, qint64 *rows)
+{
+    const auto ask = [&db](const QString &sql) {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), db, sql});
+        sqlite.waitForFinished(-1);
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+    };
+    QString biggest;
+    *rows = -1;
+    const QStringList tables =
+        ask(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                           "LIKE 'MSys%' AND name NOT LIKE 'sqlite_%'"))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &table : tables) {
+        QString quoted = table;
+        quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        const qint64 count =
+            ask(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(quoted)).toLongLong();
+        if (count > *rows) {
+            *rows = count;
+            biggest = table;
+        }
+    }
+    return biggest;
+}
+
+// Loads the biggest table of an Access file into a sheet, run by run beside sqlite3 -csv on the
+// file's mirror.
+int accessBench(const QString &file, int runs)
+{
+    if (!QFileInfo::exists(file)) {
+        std::fprintf(stderr, "no such file: %s\n", qPrintable(file));
+        return 2;
+    }
+    SheetBench bench(accessConnectionString(false, file), 2, file, QFileInfo(file).fileName());
+    if (!bench.ready()) {
+        std::fprintf(stderr, "could not connect a sheet to %s\n", qPrintable(file));
+        return 2;
+    }
+    const QString mirror = DbAccess::MdbMirror::mirrorPath(file);
+    qint64 rows = 0;
+    const QString table = biggestTable(mirror, &rows);
+    if (table.isEmpty()) {
+        std::fprintf(stderr, "no table in the mirror %s\n", qPrintable(mirror));
+        return 2;
+    }
+    QString bracketed = table;
+    bracketed.replace(QLatin1Char(']'), QLatin1String("]]"));
+    QString quoted = table;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    bench.setSelect(QStringLiteral("SELECT * FROM [%1]").arg(bracketed));
+    const QString csvSelect = QStringLiteral("SELECT * FROM \"%1\"").arg(quoted);
+    std::printf("Access file %s, table \"%s\": %lld rows (mirror %s)\n", qPrintable(file),
+                qPrintable(table), rows, qPrintable(mirror));
+    bench.run(0); // the first load warms the caches on both sides
+    sqliteCsvSeconds(mirror, csvSelect);
+    std::vector<double> ratios;
+    bool allRows = true;
+    for (int run = 0; run < runs; ++run) {
+        const SheetResult r = bench.run(0);
+        const double csv = sqliteCsvSeconds(mirror, csvSelect);
+        allRows = allRows && r.dataRows == rows;
+        std::printf("  run %d: sheet %.2f ms (%d rows, first rows painted %.1f ms, longest block "
+                    "%.1f ms), sqlite3 -csv %.2f ms\n",
+                    run + 1, r.seconds * 1e3, r.dataRows, r.firstRowsMs, r.longestBlockMs,
+                    csv * 1e3);
+        if (csv > 0)
+            ratios.push_back(r.seconds / csv);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double mid = median(ratios);
+    std::printf("every load gave the table's %lld rows: %s\n", rows, allRows ? "ok" : "NO");
+    std::printf("ratio sheet / sqlite3 -csv > /dev/null on the mirror: min %.3f / median %.3f  %s "
+                "(target at most %.2f)\n",
+                ratios.empty() ? 0 : ratios.front(), mid, verdict(mid <= kSqliteCsvTarget),
+                kSqliteCsvTarget);
+    return allRows ? 0 : 1;
 }
 
 } // namespace
@@ -475,7 +573,15 @@ int main(int argc, char **argv)
         QStringLiteral("runs"), QStringLiteral("Loads of each kind; the best time counts (1)."),
         QStringLiteral("n"), QStringLiteral("1"));
     parser.addOption(runsOption);
+    const QCommandLineOption accessOption(
+        QStringLiteral("access"),
+        QStringLiteral("Load the biggest table of this Access file instead."),
+        QStringLiteral("file"));
+    parser.addOption(accessOption);
     parser.process(app);
+    if (parser.isSet(accessOption))
+        return accessBench(parser.value(accessOption),
+                           std::max(1, parser.value(runsOption).toInt()));
     const QStringList args = parser.positionalArguments();
     bool ok = true;
     const qint64 rows = args.size() > 0 ? args.at(0).toLongLong(&ok) : 1000000;
