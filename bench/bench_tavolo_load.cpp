@@ -284,6 +284,7 @@ struct SheetResult
     double otherCpu = 0;     // CPU seconds of the other threads (the fetching worker)
     double stopMs = -1;      // from the Stop trigger to the run's end; -1: never stopped
     double firstRowsMs = -1; // from F5 to the first paint of the grid with rows in it
+    int paints = 0;          // of the grid with rows in it
     qint64 rowsAtStop = 0;   // the count the stop window showed when Stop was pressed
 };
 
@@ -301,12 +302,19 @@ public:
             m_grid->viewport()->removeEventFilter(this);
     }
     double firstMs() const { return m_firstMs; }
+    int paints() const { return m_paints; }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && m_firstMs < 0 && m_grid->model()->rowCount() > 0)
-            m_firstMs = double(m_clock->nsecsElapsed()) / 1e6;
+        // A cleared grid keeps an empty row: the first rows are there when the first cell holds
+        // a value.
+        if (event->type() == QEvent::Paint && m_grid->model()->rowCount() > 0 &&
+            !m_grid->model()->index(0, 0).data().toString().isEmpty()) {
+            if (m_firstMs < 0)
+                m_firstMs = double(m_clock->nsecsElapsed()) / 1e6;
+            ++m_paints;
+        }
         return false;
     }
 
@@ -314,6 +322,7 @@ private:
     QPointer<Grid> m_grid;
     const QElapsedTimer *m_clock;
     double m_firstMs = -1;
+    int m_paints = 0;
 };
 
 // The SELECT run by the sqlite3 shell in CSV, its output thrown away: the reference for what the
@@ -439,6 +448,7 @@ public:
 
         result.seconds = double(end) / 1e9;
         result.firstRowsMs = firstPaint.firstMs();
+        result.paints = firstPaint.paints();
         if (stopTriggeredAt >= 0)
             result.stopMs = double(end - stopTriggeredAt) / 1e6;
         result.status = sheet->findChild<QLabel *>(QStringLiteral("staQuery_2"))->text();
@@ -538,9 +548,9 @@ int accessBench(const QString &file, int runs)
         const SheetResult r = bench.run(0);
         const double csv = sqliteCsvSeconds(mirror, csvSelect);
         allRows = allRows && r.dataRows == rows;
-        std::printf("  run %d: sheet %.2f ms (%d rows, first rows painted %.1f ms, longest block "
-                    "%.1f ms), sqlite3 -csv %.2f ms\n",
-                    run + 1, r.seconds * 1e3, r.dataRows, r.firstRowsMs, r.longestBlockMs,
+        std::printf("  run %d: sheet %.2f ms (%d rows, first rows painted %.1f ms, %d paints, "
+                    "longest block %.1f ms), sqlite3 -csv %.2f ms\n",
+                    run + 1, r.seconds * 1e3, r.dataRows, r.firstRowsMs, r.paints, r.longestBlockMs,
                     csv * 1e3);
         if (csv > 0)
             ratios.push_back(r.seconds / csv);

@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEventLoop>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace tavolo {
 
@@ -105,7 +107,13 @@ QIcon imageIcon(const QWidget *widget, int image)
     default:
         break;
     }
-    return widget->style()->standardIcon(pixmap);
+    // The style reads its image files again on each call: the icons are kept per style.
+    static QHash<std::pair<const QStyle *, int>, QIcon> made;
+    const std::pair<const QStyle *, int> key(widget->style(), int(pixmap));
+    auto icon = made.constFind(key);
+    if (icon == made.cend())
+        icon = made.insert(key, widget->style()->standardIcon(pixmap));
+    return *icon;
 }
 
 // @p icon is imageIcon(list, image), made once by the caller: the style reads its image files

@@ -490,16 +490,27 @@ void FrmMain::runRowsReady(qint64 rows)
     // The first rows are shown as soon as they are in; then a few times a second.
     if (!m_loadingGrid || (m_firstRowsShown && m_sinceRepaint.elapsed() < 250))
         return;
-    m_firstRowsShown = true;
-    m_sinceRepaint.restart();
-    if (!fitted) {
+    if (m_firstRowsShown) {
+        m_sinceRepaint.restart();
         paintLoadingGrid();
         return;
     }
-    // Sizing the columns took a good part of a frame: the window answers before it paints.
-    QTimer::singleShot(0, this, [this, grid = QPointer<Grid>(m_loadingGrid)] {
-        if (grid && grid == m_loadingGrid)
+    // The first rows wait a few frames from the start of the load, so that a small result is
+    // painted once, whole; and after sizing the columns, which took a good part of a frame, the
+    // window answers before it paints.
+    constexpr qint64 kFirstPaintMs = 30;
+    m_firstRowsShown = true;
+    const qint64 wait = std::max<qint64>(0, kFirstPaintMs - m_sinceRepaint.elapsed());
+    if (!fitted && wait == 0) {
+        m_sinceRepaint.restart();
+        paintLoadingGrid();
+        return;
+    }
+    QTimer::singleShot(int(wait), this, [this, grid = QPointer<Grid>(m_loadingGrid)] {
+        if (grid && grid == m_loadingGrid) {
+            m_sinceRepaint.restart();
             paintLoadingGrid();
+        }
     });
 }
 

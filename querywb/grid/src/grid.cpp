@@ -314,11 +314,24 @@ void Grid::fitColumnsToContents(int sampleRows, int maxWidth)
     const QFontMetrics headers(horizontalHeader()->font());
     const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
     const int rows = std::min(sampleRows, m_model->DataRowCnt());
+    const int widest = std::max(40, maxWidth);
+    // No glyph of the font is wider than this: a short text in scripts the font itself covers
+    // cannot widen the column and is not measured.
+    const int glyph = cells.maxWidth();
+    const auto cannotWiden = [glyph](const QString &text, int room) {
+        if (qint64(text.size()) * glyph > room)
+            return false;
+        return std::all_of(text.cbegin(), text.cend(),
+                           [](QChar c) { return c.unicode() < 0x0300; });
+    };
     for (int col = 1; col <= m_model->maxCols(); ++col) {
         int width = headers.horizontalAdvance(m_model->headerText(col)) + padding + 8;
-        for (int row = 1; row <= rows; ++row)
-            width = std::max(width, cells.horizontalAdvance(m_model->text(col, row)) + padding);
-        setColumnWidth(col - 1, std::clamp(width, 40, std::max(40, maxWidth)));
+        for (int row = 1; row <= rows && width < widest; ++row) {
+            const QString text = m_model->text(col, row);
+            if (!cannotWiden(text, width - padding))
+                width = std::max(width, cells.horizontalAdvance(text) + padding);
+        }
+        setColumnWidth(col - 1, std::clamp(width, 40, widest));
     }
 }
 
