@@ -100,9 +100,13 @@ DbAccess::Recordset::BlockReader ResultLoader::gridBlockReader()
 {
     // Runs on the data layer's fetch thread: the rows arrive at the grid as finished storage.
     // They are laid out for a model whose rows start at 0, as buildColumns() leaves it.
-    return [](const DbAccess::RowsView &rows) -> std::shared_ptr<void> {
+    // Each block's storage is sized as the one before it was: storage that grows as it fills is
+    // copied at each step, which costs most where memory is fragmented by a result let go.
+    return [before = std::vector<quint32>()](
+               const DbAccess::RowsView &rows) mutable -> std::shared_ptr<void> {
         const int fields = rows.columnCount();
         auto block = std::make_shared<GridBlock>(fields, quint32(rows.firstRow()));
+        block->sizeLike(before);
         std::vector<int> types(static_cast<size_t>(fields));
         for (int f = 0; f < fields; ++f)
             types[size_t(f)] = rows.columnType(f);
@@ -112,6 +116,7 @@ DbAccess::Recordset::BlockReader ResultLoader::gridBlockReader()
                 texts.set(f, rows.cell(r, f), types[size_t(f)]);
             block->appendRow(texts.cells(), texts.nulls());
         }
+        before = block->blockBytes();
         return block;
     };
 }

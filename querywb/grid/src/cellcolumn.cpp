@@ -1,5 +1,7 @@
 #include "cellcolumn_p.h"
 
+#include <cstring>
+
 namespace tavolo {
 
 void CellColumn::Chunk::widen()
@@ -46,8 +48,11 @@ void CellColumn::set(quint32 row, QByteArrayView text, bool isNull)
         const quint32 size = quint32(chunk.data.size());
         for (quint32 k = filled; k < i; ++k)
             chunk.push(size);
-        if (!text.isEmpty())
-            chunk.data.append(text.data(), text.size());
+        if (!text.isEmpty()) {
+            const qsizetype at = chunk.data.size();
+            chunk.data.resize(at + text.size());
+            std::memcpy(chunk.data.data() + at, text.data(), size_t(text.size()));
+        }
         chunk.push(quint32(chunk.data.size()));
         if (i == ChunkRows - 1) {
             // A full block: give back what growing the buffers reserved.

@@ -31,6 +31,15 @@ public:
     void adopt(CellColumn &&from, quint32 atRow);
     /** Forgets the first block of rows (a GridBlock's rows that were copied elsewhere). */
     void dropFirstChunk();
+    /** Text bytes of the last full block of rows (0 before the first): blocks of a column fill
+     *  alike, so a new block's buffer is made at about that size at once. */
+    quint32 blockBytes() const { return m_fullChunkBytes; }
+    /** Sizes the next blocks' buffers as if a full block of @p bytes had been stored. */
+    void expectBlockBytes(quint32 bytes)
+    {
+        if (m_fullChunkBytes == 0)
+            m_fullChunkBytes = bytes;
+    }
     /** Bytes used, for the memory bench. */
     quint64 memoryBytes() const;
     void clear();

@@ -30,4 +30,19 @@ void GridBlock::appendRow(const QByteArrayView *cells, const bool *nulls)
         m_lastRowWithText = m_rows;
 }
 
+std::vector<quint32> GridBlock::blockBytes() const
+{
+    std::vector<quint32> bytes;
+    bytes.reserve(m_columns.size());
+    for (const auto &column : m_columns)
+        bytes.push_back(column->blockBytes());
+    return bytes;
+}
+
+void GridBlock::sizeLike(const std::vector<quint32> &bytes)
+{
+    for (size_t c = 0; c < m_columns.size() && c < bytes.size(); ++c)
+        m_columns[c]->expectBlockBytes(bytes[c]);
+}
+
 } // namespace tavolo

@@ -31,6 +31,11 @@ public:
      *  NULL. */
     void appendRow(const QByteArrayView *cells, const bool *nulls);
     int columnCount() const { return int(m_columns.size()); }
+    /** Per column, the text bytes of a full storage block of its rows (0 where none is full). */
+    std::vector<quint32> blockBytes() const;
+    /** Sizes this block's storage by what blockBytes() gave for a block of the same rows
+     *  filled earlier: its texts then go in without the buffers growing. */
+    void sizeLike(const std::vector<quint32> &bytes);
     int rowCount() const { return m_rows; }
 
 private:
