@@ -33,10 +33,33 @@ protected:
     }
 };
 
+// The row numbers. The base class sizes itself from the labels of the first and the last hundred
+// rows, again each time rows come; the labels are the row numbers, so the last one is the
+// widest and the first one is enough for the height.
+class RowNumberHeader : public QHeaderView
+{
+public:
+    explicit RowNumberHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        // As the table view sets up its own row header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int sections = count();
+        if (sections <= 0)
+            return QHeaderView::sizeHint();
+        return sectionSizeFromContents(0).expandedTo(sectionSizeFromContents(sections - 1));
+    }
+};
+
 } // namespace
 
 Grid::Grid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
 {
+    setVerticalHeader(new RowNumberHeader(this));
     setModel(m_model);
     setItemDelegate(new NullCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
