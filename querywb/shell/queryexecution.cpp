@@ -516,9 +516,9 @@ void FrmMain::runRowsReady(qint64 rows)
 
 void FrmMain::paintLoadingGrid()
 {
-    m_loadingGrid->setReDraw(true);
-    m_loadingGrid->repaint();
-    m_loadingGrid->setReDraw(false);
+    // The rows shown are those the run has told the views of, a few times a second: telling them
+    // here too would put both costs in one turn of the event loop.
+    m_loadingGrid->paintShown();
 }
 
 void FrmMain::runFinished()

@@ -307,6 +307,14 @@ void Grid::setReDraw(bool on)
     }
 }
 
+void Grid::paintShown()
+{
+    const bool enabled = updatesEnabled();
+    setUpdatesEnabled(true);
+    repaint();
+    setUpdatesEnabled(enabled);
+}
+
 void Grid::Refresh()
 {
     m_model->flushAppended();

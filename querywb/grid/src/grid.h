@@ -114,6 +114,11 @@ public:
     int SelBlockRow2() const;
     bool ReDraw() const { return m_redraw; }
     void setReDraw(bool on);
+    /** Paints now what the views show, even with ReDraw off, without showing rows appended to
+     *  the model since they were last told (GridModel::flushAppended()): a large grid's views
+     *  take new rows and a paint each at a cost that grows with the rows, so a loader tells them
+     *  of rows and paints at different times. */
+    void paintShown();
     Q_INVOKABLE void Refresh();
     quintptr hwnd() const;
     /**

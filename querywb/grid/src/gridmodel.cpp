@@ -29,7 +29,8 @@ void dispose(CellColumn &&cells)
     }
     auto gone = std::make_shared<CellColumn>(std::move(cells));
     cells.clear();
-    QThreadPool::globalInstance()->start([gone]() mutable { gone.reset(); });
+    // The task holds the only reference: the cells cannot end up freed here after all.
+    QThreadPool::globalInstance()->start([gone = std::move(gone)]() mutable { gone.reset(); });
 }
 
 } // namespace
@@ -84,7 +85,7 @@ void GridModel::setMaxRows(int rows)
             beginResetModel();
         else
             beginRemoveRows(QModelIndex(), rows, old - 1);
-        m_rowMap.resize(size_t(rows));
+        m_rowMap.resize(rows);
         m_visibleRows = rows;
         if (reset)
             endResetModel();
@@ -328,17 +329,17 @@ void GridModel::compactIfSparse()
 {
     // After deletions the cells of rows no longer shown are still stored: rebuild the columns
     // once they hold more than twice what is shown.
-    if (m_physicalRows < 4096 || m_rowMap.size() * 2 >= m_physicalRows)
+    if (m_physicalRows < 4096 || quint64(m_rowMap.size()) * 2 >= m_physicalRows)
         return;
     for (auto &column : m_columns) {
         CellColumn compact;
-        for (quint32 r = 0; r < m_rowMap.size(); ++r) {
+        for (quint32 r = 0; r < quint32(m_rowMap.size()); ++r) {
             const quint32 physical = m_rowMap[r];
             compact.set(r, column->cells.text(physical), column->cells.isNull(physical));
         }
         dispose(std::exchange(column->cells, std::move(compact)));
     }
-    for (quint32 r = 0; r < m_rowMap.size(); ++r)
+    for (quint32 r = 0; r < quint32(m_rowMap.size()); ++r)
         m_rowMap[r] = r;
     m_physicalRows = quint32(m_rowMap.size());
 }
@@ -435,7 +436,7 @@ void GridModel::sortRows(int first, int last, int col, bool ascending)
 
 quint64 GridModel::memoryBytes() const
 {
-    quint64 total = m_rowMap.capacity() * sizeof(quint32);
+    quint64 total = quint64(m_rowMap.capacity()) * sizeof(quint32);
     for (const auto &column : m_columns)
         total += column->cells.memoryBytes() + sizeof(Column);
     return total;

@@ -3,6 +3,7 @@
 #include "griddata.h"
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QStringList>
 
 #include <memory>
@@ -81,7 +82,9 @@ private:
     void invalidateDataRows() { m_dataRowsKnown = false; }
 
     std::vector<std::unique_ptr<Column>> m_columns;
-    std::vector<quint32> m_rowMap; // model row - 1 -> physical row
+    // model row - 1 -> physical row. A QList grows by reallocating in place where it can (a
+    // million rows' map is moved by the system, not copied, each time it doubles).
+    QList<quint32> m_rowMap;
     quint32 m_physicalRows = 0;
     int m_visibleRows = 0; // rows the views know of
     mutable int m_dataRows = 0;
