@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <QHash>
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
@@ -18,8 +19,9 @@ namespace tavolo {
 
 namespace {
 
-// Frees a column's cells. Those of many rows are freed on a pool thread: dropping the storage of
-// millions of rows would hold the window up for longer than a frame.
+// Frees a column's cells. Those of many rows are freed on a thread of their own, which runs only
+// when nothing else wants the processor: dropping the storage of millions of rows would hold the
+// window up for longer than a frame, and would slow the load that follows.
 void dispose(CellColumn &&cells)
 {
     constexpr quint32 kRowsFreedHere = 64 * 1024;
@@ -30,7 +32,12 @@ void dispose(CellColumn &&cells)
     auto gone = std::make_shared<CellColumn>(std::move(cells));
     cells.clear();
     // The task holds the only reference: the cells cannot end up freed here after all.
-    QThreadPool::globalInstance()->start([gone = std::move(gone)]() mutable { gone.reset(); });
+    static QThreadPool freeing;
+    freeing.setMaxThreadCount(1);
+    freeing.start([gone = std::move(gone)]() mutable {
+        QThread::currentThread()->setPriority(QThread::IdlePriority);
+        gone.reset();
+    });
 }
 
 } // namespace
