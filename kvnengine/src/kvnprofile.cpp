@@ -67,7 +67,8 @@ int ProfileDocument::findSection(const QString &section) const
             const QString name = sectionName(logicalLine(m_lines.at(i), i == 0));
             // The first of two sections with one name is the one that counts.
             if (!name.isNull())
-                m_sectionIndex.insert(name.toCaseFolded(), m_sectionIndex.value(name.toCaseFolded(), i));
+                m_sectionIndex.insert(name.toCaseFolded(),
+                                      m_sectionIndex.value(name.toCaseFolded(), i));
         }
         m_indexed = true;
     }

@@ -75,7 +75,9 @@ void tst_Profile::read_data()
                                      << "k"
                                      << "v";
     QTest::newRow("byte-order mark inside a section header")
-        << QByteArray("[A]\nk=1\n[\xEF\xBB\xBF B]\nk=2\n") << "B" << "k" << "2";
+        << QByteArray("[A]\nk=1\n[\xEF\xBB\xBF B]\nk=2\n") << "B"
+        << "k"
+        << "2";
     QTest::newRow("value holding =") << QByteArray("[A]\nk=a=b\n") << "A"
                                      << "k"
                                      << "a=b";

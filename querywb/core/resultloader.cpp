@@ -152,6 +152,7 @@ ResultLoader::Step ResultLoader::loadSlice(int sliceMs)
     clock.start();
     const int fields = int(m_names.size());
     std::vector<DbAccess::Field> columns;
+    columns.reserve(size_t(std::max(0, fields)));
     for (int f = 0; f < fields; ++f)
         columns.push_back(m_records->Fields(f));
     RowTexts texts(fields);

@@ -197,7 +197,8 @@ void tst_ResultLoader::realsAsPlainText()
         db.Execute(QStringLiteral("INSERT INTO reals VALUES (%1, %2)").arg(i).arg(values[i].first));
         QVERIFY2(!db.lastError().isError(), qPrintable(db.lastError().Description()));
     }
-    std::unique_ptr<DbAccess::Recordset> rs = db.Execute(QStringLiteral("SELECT v FROM reals ORDER BY n"));
+    std::unique_ptr<DbAccess::Recordset> rs =
+        db.Execute(QStringLiteral("SELECT v FROM reals ORDER BY n"));
     QVERIFY2(rs, qPrintable(db.lastError().Description()));
     GridModel grid;
     ResultLoader loader(rs.get(), &grid);

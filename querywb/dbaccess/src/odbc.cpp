@@ -179,9 +179,9 @@ SQLRETURN bindParameters(SQLHSTMT stmt, const Dbc &dbc, const QList<QVariant> &v
             break;
         }
         }
-        const SQLRETURN rc = SQLBindParameter(
-            stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size, digits,
-            buffer.data(), SQLLEN(buffer.size()), &indicator);
+        const SQLRETURN rc =
+            SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size,
+                             digits, buffer.data(), SQLLEN(buffer.size()), &indicator);
         if (!SQL_SUCCEEDED(rc))
             return rc;
     }
@@ -192,7 +192,8 @@ SQLRETURN execDirect(SQLHSTMT stmt, const Dbc &dbc, const QString &sql)
 {
     if (dbc.narrowIsUtf8()) {
         QByteArray text = sql.toUtf8();
-        return SQLExecDirect(stmt, reinterpret_cast<SQLCHAR *>(text.data()), SQLINTEGER(text.size()));
+        return SQLExecDirect(stmt, reinterpret_cast<SQLCHAR *>(text.data()),
+                             SQLINTEGER(text.size()));
     }
     return SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(wide(sql)), SQL_NTS);
 }

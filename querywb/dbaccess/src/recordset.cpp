@@ -30,7 +30,7 @@ void workInBackground(const std::shared_ptr<RunBase> &run)
 namespace {
 constexpr auto kCancelWait = std::chrono::milliseconds(2500);
 constexpr auto kCancelRepeat = std::chrono::milliseconds(200);
-}
+} // namespace
 
 RecordsetPrivate::~RecordsetPrivate()
 {
@@ -209,8 +209,7 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
 {
     Q_UNUSED(cursorType) // only forward-only, read-only cursors exist
     Q_UNUSED(lockType)
-    const QString sql = source;
-    StatementRun::ExecuteFunction execute = [sql](SQLHSTMT stmt, const Odbc::Dbc &dbc) {
+    StatementRun::ExecuteFunction execute = [sql = source](SQLHSTMT stmt, const Odbc::Dbc &dbc) {
         return Odbc::execDirect(stmt, dbc, sql);
     };
     if (!d->parameters.isEmpty()) {
@@ -221,14 +220,14 @@ bool Recordset::Open(const QString &source, Connection *connection, int cursorTy
             std::vector<QByteArray> buffers;
             std::vector<SQLLEN> indicators;
         };
-        execute = [sql, values = d->parameters,
+        execute = [sql = source, values = d->parameters,
                    bound = std::make_shared<Bound>()](SQLHSTMT stmt, const Odbc::Dbc &dbc) {
             const SQLRETURN rc =
                 Odbc::bindParameters(stmt, dbc, values, &bound->buffers, &bound->indicators);
             return SQL_SUCCEEDED(rc) ? Odbc::execDirect(stmt, dbc, sql) : rc;
         };
     }
-    if (!d->start(connection, std::move(execute), source, sql, {}))
+    if (!d->start(connection, std::move(execute), source, source, {}))
         return false;
     if (!(options & AsyncExecute)) {
         d->run->waitForExecution();
@@ -262,8 +261,7 @@ bool Recordset::MoveNext()
     RunBase &run = *d->run;
     std::unique_lock lock(run.mutex);
     run.pool.push_back(std::move(d->current));
-    run.changed.wait(lock,
-                     [&run] { return !run.ready.empty() || run.workerDone || run.between; });
+    run.changed.wait(lock, [&run] { return !run.ready.empty() || run.workerDone || run.between; });
     d->row = 0;
     if (!run.ready.empty()) {
         d->current = std::move(run.ready.front());

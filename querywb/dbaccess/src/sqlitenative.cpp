@@ -759,7 +759,7 @@ void Run::packRow(RowBlock *block)
     ++block->rows;
 }
 
-void Run::finish(DbError failure)
+void Run::finish(const DbError &failure)
 {
     if (m_stmt) {
         sqlite3_finalize(m_stmt);

@@ -130,7 +130,7 @@ private:
     void describe();
     void packRow(RowBlock *block);
     DbError stepError(int rc) const;
-    void finish(DbError failure);
+    void finish(const DbError &failure);
 
     QByteArray m_text; // UTF-8; m_tail points into it
     const char *m_tail = nullptr;

@@ -185,7 +185,7 @@ bool StatementRun::readResult(SQLRETURN rc, DbError *failure)
             if (skipRequested)
                 return true;
         }
-        std::unique_ptr<RowBlock> block = takeBlock(size_t(kFirstBlockRows + m_fetchRows));
+        std::unique_ptr<RowBlock> block = takeBlock(size_t(kFirstBlockRows) + size_t(m_fetchRows));
         if (!fetchBlock(block.get(), failure, &atEnd))
             return false;
         if (block->rows == 0)
@@ -237,12 +237,12 @@ bool StatementRun::describeColumn(int column, QString *name, SQLSMALLINT *sqlTyp
         // character outside the Basic Multilingual Plane.
         char text[1024] = {};
         SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLDescribeCol(m_stmt, SQLUSMALLINT(column),
-                                          reinterpret_cast<SQLCHAR *>(text), SQLSMALLINT(sizeof text),
-                                          &length, sqlType, size, digits, nullable)))
+        if (!SQL_SUCCEEDED(
+                SQLDescribeCol(m_stmt, SQLUSMALLINT(column), reinterpret_cast<SQLCHAR *>(text),
+                               SQLSMALLINT(sizeof text), &length, sqlType, size, digits, nullable)))
             return false;
-        const qsizetype bytes = qstrnlen(text, qMin<qsizetype>(qMax<SQLSMALLINT>(length, 0),
-                                                               qsizetype(sizeof text) - 1));
+        const qsizetype bytes = qstrnlen(
+            text, qMin<qsizetype>(qMax<SQLSMALLINT>(length, 0), qsizetype(sizeof text) - 1));
         *name = QString::fromUtf8(text, bytes);
         return true;
     }
@@ -433,7 +433,7 @@ DbError StatementRun::executionError(DbError failure) const
     return failure;
 }
 
-void StatementRun::finish(DbError failure)
+void StatementRun::finish(const DbError &failure)
 {
     {
         std::lock_guard stmtLock(m_stmtMutex);

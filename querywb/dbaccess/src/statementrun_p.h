@@ -242,7 +242,7 @@ private:
     void packRow(RowBlock *block, int row);
     bool readLongValue(int row, const ColumnInfo &col, int column, bool *positioned,
                        QByteArray *whole);
-    void finish(DbError failure);
+    void finish(const DbError &failure);
     DbError executionError(DbError failure) const;
 
     ExecuteFunction m_execute;

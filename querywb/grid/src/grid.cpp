@@ -28,8 +28,7 @@ protected:
         if (!index.data(GridModel::NullRole).toBool())
             return;
         option->font.setItalic(true);
-        option->palette.setColor(QPalette::Text,
-                                 option->palette.color(QPalette::PlaceholderText));
+        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::PlaceholderText));
     }
 };
 

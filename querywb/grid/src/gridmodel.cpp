@@ -29,8 +29,7 @@ void dispose(CellColumn &&cells)
         cells.clear();
         return;
     }
-    auto gone = std::make_shared<CellColumn>(std::move(cells));
-    cells.clear();
+    auto gone = std::make_shared<CellColumn>(std::exchange(cells, CellColumn()));
     // The task holds the only reference: the cells cannot end up freed here after all.
     static QThreadPool freeing;
     freeing.setMaxThreadCount(1);
@@ -359,7 +358,7 @@ void GridModel::sortRows(int first, int last, int col, bool ascending)
     if (first >= last || col < 1 || col > maxCols())
         return;
     const Column &column = *m_columns[size_t(col - 1)];
-    const size_t count = size_t(last - first + 1);
+    const size_t count = size_t(last) - size_t(first) + 1;
     auto begin = m_rowMap.begin() + (first - 1);
 
     // Each row's key: 0 a number, 1 a text, 2 NULL (NULL cells sort last either way).

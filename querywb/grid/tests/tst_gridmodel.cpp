@@ -1,9 +1,9 @@
 #include "grid.h"
+#include "gridblock.h"
 #include "griddata.h"
 #include "gridmodel.h"
 #include "gridpreview.h"
 #include "gridprinter.h"
-#include "gridblock.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -483,7 +483,8 @@ void tst_GridModel::nullDrawnApartFromText()
     const auto has = [](const QSet<QRgb> &seen, const QColor &colour) {
         for (QRgb c : seen) {
             if (qAbs(qRed(c) - colour.red()) + qAbs(qGreen(c) - colour.green()) +
-                    qAbs(qBlue(c) - colour.blue()) < 24)
+                    qAbs(qBlue(c) - colour.blue()) <
+                24)
                 return true;
         }
         return false;

@@ -418,7 +418,7 @@ QString tst_ExportCommands::lastMessage() const
 
 QString tst_ExportCommands::folder(const QString &name) const
 {
-    const QString path = m_dir.filePath(name);
+    QString path = m_dir.filePath(name);
     QDir().mkpath(path);
     return path;
 }
@@ -860,8 +860,8 @@ void tst_ExportCommands::cancelDuringExport_data()
     QTest::addColumn<QString>("rowMark"); // what each row of the finished file has once
     QTest::addColumn<int>("marks");       // -1: a binary file, read back elsewhere
     QTest::newRow("csv: Escape") << Format::Csv << "out.txt" << true << "\r\n" << 200001;
-    QTest::newRow("tab: the status bar's Cancel")
-        << Format::Tab << "out.txt" << false << "\r\n" << 200001;
+    QTest::newRow("tab: the status bar's Cancel") << Format::Tab << "out.txt" << false << "\r\n"
+                                                  << 200001;
     QTest::newRow("json: Escape") << Format::Json << "out.txt" << true << "\n{" << 200000;
     QTest::newRow("sql: the status bar's Cancel")
         << Format::Sql << "out.txt" << false << "INSERT INTO " << 200000;
@@ -870,8 +870,8 @@ void tst_ExportCommands::cancelDuringExport_data()
         << Format::Xls << "out.xlsx" << false << "" << -1;
     QTest::newRow("html: the status bar's Cancel")
         << Format::Html << "out.html" << false << "<tr>" << 200001;
-    QTest::newRow("xml: Escape")
-        << Format::Xml << "out.xml" << true << "<collection_element>" << 200000;
+    QTest::newRow("xml: Escape") << Format::Xml << "out.xml" << true << "<collection_element>"
+                                 << 200000;
 }
 
 void tst_ExportCommands::cancelDuringExport()
@@ -954,7 +954,8 @@ void tst_ExportCommands::nonAsciiNames_data()
                                QStringLiteral("x😀y")};
     const QString query = QStringLiteral("SELECT * FROM \"Tábla名😀\"");
     QTest::newRow("SQLite3")
-        << QStringLiteral("DRIVER=SQLite3;Database=%1").arg(m_dir.filePath(QStringLiteral("names.db")))
+        << QStringLiteral("DRIVER=SQLite3;Database=%1")
+               .arg(m_dir.filePath(QStringLiteral("names.db")))
         << 1
         << QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS \"Tábla名😀\" "
                                       "(\"Dirección\" TEXT, \"名前\" INTEGER, \"x😀y\" REAL)"),
@@ -975,12 +976,12 @@ void tst_ExportCommands::nonAsciiNames_data()
     if (QFileInfo::exists(nwind))
         QTest::newRow("Access file")
             << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;"
-                              "Data Source=") + nwind
+                              "Data Source=") +
+                   nwind
             << 2 << QStringList()
             << QStringLiteral("SELECT OrderID AS [Número], CustomerID AS [名前], "
                               "ShipVia AS [x😀y] FROM [Umsätze]")
-            << QStringList{QStringLiteral("Número"), QStringLiteral("名前"),
-                           QStringLiteral("x😀y")};
+            << QStringList{QStringLiteral("Número"), QStringLiteral("名前"), QStringLiteral("x😀y")};
 }
 
 // Names come out exactly as the database holds them, whatever the driver counts in: in the
@@ -1046,8 +1047,9 @@ void tst_ExportCommands::nonAsciiNames()
     if (xml.ran) {
         QCOMPARE(xml.errors, QString());
         for (const QString &name : std::as_const(names)) {
-            QVERIFY2(QString::fromUtf8(xml.xml).contains(QLatin1Char('<') + name + QLatin1Char('>')),
-                     qPrintable(name));
+            QVERIFY2(
+                QString::fromUtf8(xml.xml).contains(QLatin1Char('<') + name + QLatin1Char('>')),
+                qPrintable(name));
         }
     }
     for (const char *file : {"/n.xls", "/n.xlsx"}) {
@@ -1058,9 +1060,9 @@ void tst_ExportCommands::nonAsciiNames()
         const QString python = pythonWith(reader);
         if (python.isEmpty())
             continue;
-        const QJsonArray rows = runPython(python, reader == QLatin1String("xlrd") ? XlrdReader
-                                                                                   : OpenpyxlReader,
-                                          {dir + QLatin1String(file)});
+        const QJsonArray rows =
+            runPython(python, reader == QLatin1String("xlrd") ? XlrdReader : OpenpyxlReader,
+                      {dir + QLatin1String(file)});
         QCOMPARE(rows.first().toArray().toVariantList().mid(0, names.size()),
                  QVariant(names).toList());
     }
