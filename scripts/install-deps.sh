@@ -7,6 +7,7 @@ set -euo pipefail
 PACKAGES=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev clang-format
+    clang-tidy
     # Qt 6 and the editor component
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-webengine-dev
     qt6-svg-dev qt6-image-formats-plugins libqscintilla2-qt6-dev libgl-dev libvulkan-dev
