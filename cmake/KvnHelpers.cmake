@@ -47,6 +47,10 @@ function(kvn_install target installdir)
             LIBRARY DESTINATION "${installdir}" NAMELINK_SKIP)
 endfunction()
 
+# Leaks are reported by every test; cmake/lsan.supp names the few inside system libraries.
+set(KVN_LSAN_OPTIONS
+    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+
 # kvn_add_qtest(tst_name SOURCES a.cpp ... LIBRARIES lib ... [ENVIRONMENT VAR=VALUE ...] [LABELS l ...])
 # One Qt Test executable and its ctest entry; windows run on the offscreen platform.
 function(kvn_add_qtest name)
@@ -57,8 +61,8 @@ function(kvn_add_qtest name)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/testsupport")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     add_test(NAME ${name} COMMAND ${name})
-    set(env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 KVN_TESTDATA=${KVN_TESTDATA_DIR}
-            ${ARG_ENVIRONMENT})
+    set(env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 "${KVN_LSAN_OPTIONS}"
+            KVN_TESTDATA=${KVN_TESTDATA_DIR} ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
     if(ARG_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
