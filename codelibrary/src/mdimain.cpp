@@ -1,7 +1,6 @@
 #include "mdimain.h"
 
 #include "librarystore.h"
-#include "twips_p.h"
 
 #include "kvncodeeditor.h"
 #include "kvnitemroles.h"
@@ -204,7 +203,7 @@ void MdiMain::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     if (isMinimized())
         return;
-    const int panel = twipsToPixels(PanelWidth, this);
+    const int panel = kvn::twipsToPixels(PanelWidth, this);
     const QRect inner = contentsRect();
     // The note of skipped definitions, when there is one, takes the foot across the window.
     const int note = m_lblLanguages->isHidden() ? 0 : m_lblLanguages->heightForWidth(inner.width());
@@ -223,7 +222,7 @@ bool MdiMain::eventFilter(QObject *watched, QEvent *event)
 
 void MdiMain::layoutPanel()
 {
-    const auto px = [this](int twips) { return twipsToPixels(twips, this); };
+    const auto px = [this](int twips) { return kvn::twipsToPixels(twips, this); };
     const int width = m_picture1->width();
     m_fraTop->setGeometry(px(60), px(20), std::max(0, width - px(120)), px(340));
     // Sizes that come out negative on a tiny panel are held at zero.

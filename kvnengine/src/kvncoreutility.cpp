@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
+
 namespace kvn {
 
 QString withTrailingSeparator(const QString &path)
@@ -102,9 +104,9 @@ QString createdFolder(const QString &folder)
 
 QString dataFolder(const char *overrideVariable, const QString &ownFolder, const QString &appName)
 {
-    if (const QString overridden = overriddenFolder(overrideVariable); !overridden.isEmpty())
+    if (QString overridden = overriddenFolder(overrideVariable); !overridden.isEmpty())
         return overridden;
-    if (const QString own = usableOwnFolder(ownFolder); !own.isEmpty())
+    if (QString own = usableOwnFolder(ownFolder); !own.isEmpty())
         return own;
     return createdFolder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          QLatin1Char('/') + appName);
@@ -112,9 +114,9 @@ QString dataFolder(const char *overrideVariable, const QString &ownFolder, const
 
 QString stateFolder(const char *overrideVariable, const QString &ownFolder, const QString &appName)
 {
-    if (const QString overridden = overriddenFolder(overrideVariable); !overridden.isEmpty())
+    if (QString overridden = overriddenFolder(overrideVariable); !overridden.isEmpty())
         return overridden;
-    if (const QString own = usableOwnFolder(ownFolder); !own.isEmpty())
+    if (QString own = usableOwnFolder(ownFolder); !own.isEmpty())
         return own;
     // Qt 6.4 knows no state location yet; this is the XDG base directory rule.
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -151,6 +153,11 @@ QString helperProgram(const QString &name, const QString &installedFolder, const
             return info.absoluteFilePath();
     }
     return QString();
+}
+
+int twipsToPixels(int twips, double dotsPerInch)
+{
+    return int(std::lround(twips * dotsPerInch / 1440.0));
 }
 
 } // namespace kvn

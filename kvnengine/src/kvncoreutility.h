@@ -62,4 +62,8 @@ KVNENGINECORE_EXPORT QString moduleFolder(const void *address);
 KVNENGINECORE_EXPORT QString helperProgram(const QString &name, const QString &installedFolder,
                                            const QString &buildPath);
 
+/** Twips (1/1440 inch), the unit the forms were laid out in, to pixels at @p dotsPerInch;
+ *  halves are rounded away from zero. */
+KVNENGINECORE_EXPORT int twipsToPixels(int twips, double dotsPerInch);
+
 } // namespace kvn

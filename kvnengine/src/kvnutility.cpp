@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QWidget>
@@ -63,6 +64,14 @@ void useIconTheme()
     if (theme.isEmpty() || theme == QLatin1String("hicolor"))
         QIcon::setThemeName(family);
     QIcon::setFallbackThemeName(family);
+}
+
+int twipsToPixels(int twips, const QWidget *onScreenOf)
+{
+    const QScreen *screen = onScreenOf ? onScreenOf->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return twipsToPixels(twips, screen ? screen->logicalDotsPerInch() : 96.0);
 }
 
 } // namespace kvn

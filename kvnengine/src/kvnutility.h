@@ -31,4 +31,8 @@ KVNENGINE_EXPORT void setUpWindow(QWidget *window, bool minimizeButton, bool max
  */
 KVNENGINE_EXPORT void useIconTheme();
 
+/** Twips to pixels at the logical resolution of @p onScreenOf's screen (the primary screen's
+ *  without a widget, 96 dots per inch without a screen). */
+KVNENGINE_EXPORT int twipsToPixels(int twips, const QWidget *onScreenOf);
+
 } // namespace kvn

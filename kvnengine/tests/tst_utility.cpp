@@ -15,6 +15,8 @@ private Q_SLOTS:
     void field_data();
     void field();
     void pathsAndValues();
+    void twipsToPixels_data();
+    void twipsToPixels();
     void dataFolder();
     void stateFolder();
 };
@@ -60,6 +62,29 @@ void tst_Utility::field()
     QFETCH(int, n);
     QFETCH(QString, expected);
     QCOMPARE(kvn::field(text, n, QStringLiteral("|")), expected);
+}
+
+void tst_Utility::twipsToPixels_data()
+{
+    QTest::addColumn<int>("twips");
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("an inch at 96 dpi") << 1440 << 96.0 << 96;
+    QTest::newRow("15 twips a pixel at 96 dpi") << 9000 << 96.0 << 600;
+    QTest::newRow("below half a pixel") << 7 << 96.0 << 0;
+    QTest::newRow("above half a pixel") << 8 << 96.0 << 1;
+    // At 120 dpi 6 twips are exactly half a pixel: halves go away from zero, everywhere alike.
+    QTest::newRow("a half at 120 dpi") << 6 << 120.0 << 1;
+    QTest::newRow("a negative half") << -6 << 120.0 << -1;
+    QTest::newRow("at 192 dpi") << 1800 << 192.0 << 240;
+}
+
+void tst_Utility::twipsToPixels()
+{
+    QFETCH(int, twips);
+    QFETCH(double, dpi);
+    QFETCH(int, pixels);
+    QCOMPARE(kvn::twipsToPixels(twips, dpi), pixels);
 }
 
 void tst_Utility::pathsAndValues()

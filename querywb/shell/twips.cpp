@@ -1,5 +1,7 @@
 #include "twips.h"
 
+#include "kvnutility.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -20,9 +22,7 @@ QScreen *screenOf(const QWidget *widget)
 
 int twipsToPixels(int twips, const QWidget *onScreenOf)
 {
-    const QScreen *screen = screenOf(onScreenOf);
-    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-    return int(std::nearbyint(twips * dpi / 1440.0));
+    return kvn::twipsToPixels(twips, onScreenOf);
 }
 
 QSize twipsToPixels(int width, int height, const QWidget *onScreenOf)

@@ -23,26 +23,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace xmlexplorer {
 
 namespace {
-
-int twipsToPixels(int twips, const QWidget *widget)
-{
-    const QScreen *screen =
-        widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-    return int(std::lround(twips * dpi / 1440.0));
-}
 
 QIcon attributeIcon()
 {
@@ -229,7 +218,7 @@ FrmViewTree::FrmViewTree(kvn::LanguageSet *languages, QWidget *parent)
     // No close box: the window closes through "Exit" only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinMaxButtonsHint);
-    resize(twipsToPixels(11400, this), twipsToPixels(9105, this));
+    resize(kvn::twipsToPixels(11400, this), kvn::twipsToPixels(9105, this));
 
     d->images = {style()->standardIcon(QStyle::SP_DirClosedIcon),
                  style()->standardIcon(QStyle::SP_DirOpenIcon),
