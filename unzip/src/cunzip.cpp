@@ -26,13 +26,6 @@ constexpr int SubscriptOutOfRange = 9;
 
 } // namespace
 
-// The module state: the object that receives the callbacks of the running call and whether
-// the user refused a password during it. One Directory or Unzip runs at a time per process.
-namespace mUnzip {
-cUnzip *receiver = nullptr;
-bool passwordRefused = false;
-} // namespace mUnzip
-
 class cUnzipPrivate
 {
 public:
@@ -67,37 +60,36 @@ public:
     int m_lastResult = 0;
     QString m_lastResultText;
     kvn::RaisedError m_raised;
+    bool m_passwordRefused = false; // during the running call: asked no more
 };
 
 UnzipCallbacks cUnzipPrivate::callbacks()
 {
+    // The engine calls back while the call runs, on this thread: each object hears only its own
+    // call, even when a handler starts a call of another object.
     UnzipCallbacks table;
-    table.print = [](const QString &message) {
-        if (mUnzip::receiver)
-            Q_EMIT mUnzip::receiver->Progress(1, message);
-    };
-    table.replace = [](const QString &file) -> qint32 {
+    table.print = [this](const QString &message) { Q_EMIT q->Progress(1, message); };
+    table.replace = [this](const QString &file) -> qint32 {
         int answer = cUnzip::euzDoNotOverwrite;
-        if (mUnzip::receiver)
-            Q_EMIT mUnzip::receiver->OverwritePrompt(file, answer);
+        Q_EMIT q->OverwritePrompt(file, answer);
         return answer;
     };
-    table.password = [](QByteArray &password, const QString &) -> qint32 {
-        if (mUnzip::passwordRefused || !mUnzip::receiver)
+    table.password = [this](QByteArray &password, const QString &) -> qint32 {
+        if (m_passwordRefused)
             return 1;
         QString text;
         bool cancel = false;
-        Q_EMIT mUnzip::receiver->PasswordRequest(text, cancel);
+        Q_EMIT q->PasswordRequest(text, cancel);
         text = text.trimmed();
         if (cancel || text.isEmpty()) {
-            mUnzip::passwordRefused = true;
+            m_passwordRefused = true;
             return 1;
         }
         password = text.toUtf8().left(254);
         return 0;
     };
-    table.listing = [](const ListedEntry &listed) {
-        if (!mUnzip::receiver || listed.name.isEmpty())
+    table.listing = [this](const ListedEntry &listed) {
+        if (listed.name.isEmpty())
             return;
         Entry entry;
         const qsizetype slash = listed.name.lastIndexOf(u'/');
@@ -111,13 +103,11 @@ UnzipCallbacks cUnzipPrivate::callbacks()
         entry.crc = listed.crc;
         entry.encrypted = listed.encrypted;
         entry.selected = true;
-        mUnzip::receiver->d->m_entries.append(entry);
+        m_entries.append(entry);
     };
-    table.service = [](const QString &name, qint64) -> qint32 {
-        if (!mUnzip::receiver)
-            return 0;
+    table.service = [this](const QString &name, qint64) -> qint32 {
         bool cancel = false;
-        Q_EMIT mUnzip::receiver->Cancel(name, cancel);
+        Q_EMIT q->Cancel(name, cancel);
         return cancel ? 1 : 0;
     };
     return table;
@@ -125,8 +115,7 @@ UnzipCallbacks cUnzipPrivate::callbacks()
 
 qint32 cUnzipPrivate::runEngine(const QStringList &names)
 {
-    mUnzip::receiver = q;
-    mUnzip::passwordRefused = false;
+    m_passwordRefused = false;
     m_raised = {};
     UnzipEngine engine;
     engine.setExpansionLimit(m_expansionLimit);
@@ -134,7 +123,6 @@ qint32 cUnzipPrivate::runEngine(const QStringList &names)
     m_lastResult = result;
     m_lastResultText = engine.errorString();
     if (result == UnzipFailed) {
-        mUnzip::receiver = nullptr;
         // The names go to the engine in lists of fixed length: too many is raised to the
         // caller as an index past the list's end, from the engine.
         if (names.size() > UnzipEngine::MaxNames)
@@ -145,11 +133,7 @@ qint32 cUnzipPrivate::runEngine(const QStringList &names)
 
 cUnzip::cUnzip(QObject *parent) : QObject(parent), d(std::make_unique<cUnzipPrivate>(this)) {}
 
-cUnzip::~cUnzip()
-{
-    if (mUnzip::receiver == this)
-        mUnzip::receiver = nullptr;
-}
+cUnzip::~cUnzip() = default;
 
 bool cUnzip::ExtractOnlyNewer() const
 {

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void blankPasswordRefusedOnce();
     void encryptedFlagPerEntry();
     void cancelFromEventStops();
+    void callOfAnotherObjectFromAHandler();
     void versionIsLibraryVersion();
 };
 
@@ -427,6 +428,33 @@ void TestCUnzip::encryptedFlagPerEntry()
     QCOMPARE(unzip.FileCount(), 2);
     for (int i = 1; i <= 2; ++i)
         QCOMPARE(unzip.FileEncrypted(i), unzip.Filename(i) == u"locked.txt"_s);
+}
+
+// A handler may use another object for a call of its own: each object still hears only its own
+// call, before and after the other one ran.
+void TestCUnzip::callOfAnotherObjectFromAHandler()
+{
+    const ZipFixture fixture;
+    cUnzip outer;
+    outer.setZipFile(fixture.zip(u"docs.zip"_s, docsFiles));
+    outer.setUnzipFolder(fixture.path(u"out"_s));
+    outer.setUseFolderNames(true);
+    cUnzip inner;
+    inner.setZipFile(fixture.zip(u"other.zip"_s, docsFiles));
+    QStringList outerOffered;
+    QStringList innerOffered;
+    connect(&inner, &cUnzip::Cancel, this,
+            [&](const QString &name, bool &) { innerOffered << name; });
+    connect(&outer, &cUnzip::Cancel, this, [&](const QString &name, bool &) {
+        outerOffered << name;
+        if (outerOffered.size() == 1)
+            QCOMPARE(inner.Directory(), 0);
+    });
+    QVERIFY(outer.Unzip());
+    QCOMPARE(outerOffered.size(), 3);
+    QVERIFY(innerOffered.isEmpty());
+    QCOMPARE(inner.FileCount(), 3);
+    QCOMPARE(outer.FileCount(), 0); // the outer call listed nothing into the outer object
 }
 
 void TestCUnzip::cancelFromEventStops()
