@@ -148,6 +148,11 @@ QString MdbQuerySql::expression(const QString &access, bool *ok)
         } else if (c == QLatin1Char('!') || c == QLatin1Char('?') || c == QLatin1Char('\\')) {
             // form references, parameter markers and integer division: no safe equivalent
             *ok = false;
+        } else if (c == QLatin1Char(';') || c == QLatin1Char('`')) {
+            // The text runs inside CREATE VIEW: an end of statement, or a quote that SQLite reads
+            // as opening an identifier running into what follows, would let the file's text run
+            // statements of its own.
+            *ok = false;
         } else if (c.isLetter() || c == QLatin1Char('_')) {
             qsizetype j = i;
             while (j < n && isWordChar(access.at(j)))
@@ -173,6 +178,10 @@ QString MdbQuerySql::expression(const QString &access, bool *ok)
                 out += word;
             i = j;
         } else {
+            // "a--b" and "a/*b" are arithmetic in Access and comments in SQLite.
+            if (!out.isEmpty() && ((c == QLatin1Char('-') && out.back() == QLatin1Char('-')) ||
+                                   (c == QLatin1Char('*') && out.back() == QLatin1Char('/'))))
+                out += QLatin1Char(' ');
             out += c;
             i += 1;
         }
@@ -199,7 +208,7 @@ QString MdbQuerySql::selectStatement(const QList<Row> &rows, int catalogueFlags)
     bool ok = true;
     const auto expr = [&ok](const QString &text) {
         bool good = true;
-        const QString translated = expression(text, &good);
+        QString translated = expression(text, &good);
         ok = ok && good && !translated.isEmpty();
         return translated;
     };
