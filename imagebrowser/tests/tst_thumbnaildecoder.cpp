@@ -214,6 +214,7 @@ private Q_SLOTS:
     void refusesHugeDimensionsQuickly();
     void usesEmbeddedThumbnail_data();
     void usesEmbeddedThumbnail();
+    void passesOverDamagedExifBlockQuickly();
     void everyTestFileDecodesOrIsLeftOut();
 };
 
@@ -525,6 +526,26 @@ void TestThumbnailDecoder::usesEmbeddedThumbnail()
     QVERIFY(hasFrameAt(thumb, thumbnailPlacement(QSize(1280, 960))));
     const QColor centre = thumb.pixelColor(32, 32);
     QCOMPARE(centre.green() > 200 && centre.red() < 60, used);
+}
+
+// An EXIF block whose first directory lies outside it: the out-of-range reads must end the walk,
+// not be taken as a directory of four billion entries.
+void TestThumbnailDecoder::passesOverDamagedExifBlockQuickly()
+{
+    const QByteArray damaged("\xFF\xD8\xFF\xE1\x02\x3D"
+                             "Exif\0\0MMxif\x04\x00\xFF",
+                             20);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"exif_directory_outside_block.jpg"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+    file.close();
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    QVERIFY(ThumbnailDecoder::makeThumbnail(path, &error).isNull());
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestThumbnailDecoder::everyTestFileDecodesOrIsLeftOut()
