@@ -68,7 +68,7 @@ DefinitionLexer::DefinitionLexer(const QString &name,
         m_wordBytes[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                          (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
     const auto addWords = [this](const QByteArrayList &list, QSet<QByteArray> *set) {
-        for (QByteArray word : list) {
+        for (const QByteArray &word : list) {
             // Keywords such as "#include" or "$this" make their leading characters word characters.
             for (const char ch : word) {
                 if (!std::isspace(static_cast<unsigned char>(ch)))
@@ -83,8 +83,11 @@ DefinitionLexer::DefinitionLexer(const QString &name,
         m_tagElements.insert(e.toLower());
     for (const QByteArray &a : lines(def.TagAttributeNames))
         m_tagAttributes.insert(a.toLower());
-    if (m_tagLanguage)
+    if (m_tagLanguage) {
+        // Tag and attribute names may hold a '-' and, with a namespace prefix, a ':'.
         m_wordBytes[static_cast<unsigned char>('-')] = true;
+        m_wordBytes[static_cast<unsigned char>(':')] = true;
+    }
 
     const auto first = [](const QByteArray &token) {
         return static_cast<unsigned char>(token.at(0));
@@ -250,6 +253,12 @@ int DefinitionLexer::lexLine(const QByteArray &text, int from, int to, int state
                 styleRun(1, CodeEditor::StyleStrings);
                 ++pos;
                 mode = TagString;
+                continue;
+            }
+            // Blanks and line ends between a tag's names are text, not operators.
+            if (std::isspace(c)) {
+                styleRun(1, textStyle());
+                ++pos;
                 continue;
             }
             if (isWordByte(c) && c != '-') {
