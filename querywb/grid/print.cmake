@@ -2,7 +2,7 @@
 add_library(tavolo_gridprint STATIC
     src/griddata.h
     src/gridpreview.cpp src/gridpreview.h
-    src/gridprinter.cpp src/gridprinter.h
+    src/gridprinter.cpp src/gridprinter.h src/gridprintsettings.h
 )
 add_library(Tavolo::GridPrint ALIAS tavolo_gridprint)
 kvn_target_defaults(tavolo_gridprint)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gridprintsettings.h"
+
 #include <QTableView>
 
 #include <utility>
@@ -10,7 +12,6 @@ namespace tavolo {
 
 class GridData;
 class GridModel;
-struct GridPrintSettings;
 
 /**
  * The result grid: a table view with the addressing operations of a spreadsheet grid. Rows and
@@ -41,17 +42,17 @@ class Grid : public QTableView
     Q_PROPERTY(int SelBlockRow READ SelBlockRow)
     Q_PROPERTY(int SelBlockRow2 READ SelBlockRow2)
     Q_PROPERTY(bool ReDraw READ ReDraw WRITE setReDraw)
-    Q_PROPERTY(QString PrintHeader MEMBER m_printHeader)
-    Q_PROPERTY(QString PrintFooter MEMBER m_printFooter)
-    Q_PROPERTY(int PrintPageStart MEMBER m_printPageStart)
-    Q_PROPERTY(int PrintPageEnd MEMBER m_printPageEnd)
-    Q_PROPERTY(int PrintOrientation MEMBER m_printOrientation)
-    Q_PROPERTY(double PrintMarginTop MEMBER m_printMarginTop)
-    Q_PROPERTY(double PrintMarginBottom MEMBER m_printMarginBottom)
-    Q_PROPERTY(double PrintMarginLeft MEMBER m_printMarginLeft)
-    Q_PROPERTY(double PrintMarginRight MEMBER m_printMarginRight)
-    Q_PROPERTY(bool PrintGrid MEMBER m_printGrid)
-    Q_PROPERTY(bool PrintSmartPrint MEMBER m_printSmartPrint)
+    Q_PROPERTY(QString PrintHeader READ printHeader WRITE setPrintHeader)
+    Q_PROPERTY(QString PrintFooter READ printFooter WRITE setPrintFooter)
+    Q_PROPERTY(int PrintPageStart READ printPageStart WRITE setPrintPageStart)
+    Q_PROPERTY(int PrintPageEnd READ printPageEnd WRITE setPrintPageEnd)
+    Q_PROPERTY(int PrintOrientation READ printOrientation WRITE setPrintOrientation)
+    Q_PROPERTY(double PrintMarginTop READ printMarginTop WRITE setPrintMarginTop)
+    Q_PROPERTY(double PrintMarginBottom READ printMarginBottom WRITE setPrintMarginBottom)
+    Q_PROPERTY(double PrintMarginLeft READ printMarginLeft WRITE setPrintMarginLeft)
+    Q_PROPERTY(double PrintMarginRight READ printMarginRight WRITE setPrintMarginRight)
+    Q_PROPERTY(bool PrintGrid READ printGrid WRITE setPrintGrid)
+    Q_PROPERTY(bool PrintSmartPrint READ printSmartPrint WRITE setPrintSmartPrint)
     Q_PROPERTY(quintptr hwnd READ hwnd)
 
 public:
@@ -135,7 +136,29 @@ public:
      */
     void setPrinter(const QPrinter *printer) { m_printer = printer; }
     const QPrinter *printer() const { return m_printer; }
-    GridPrintSettings printSettings() const;
+    GridPrintSettings printSettings() const { return m_print; }
+    QString printHeader() const { return m_print.header; }
+    void setPrintHeader(const QString &value) { m_print.header = value; }
+    QString printFooter() const { return m_print.footer; }
+    void setPrintFooter(const QString &value) { m_print.footer = value; }
+    int printPageStart() const { return m_print.pageStart; }
+    void setPrintPageStart(int value) { m_print.pageStart = value; }
+    int printPageEnd() const { return m_print.pageEnd; }
+    void setPrintPageEnd(int value) { m_print.pageEnd = value; }
+    int printOrientation() const { return m_print.orientation; }
+    void setPrintOrientation(int value) { m_print.orientation = value; }
+    double printMarginTop() const { return m_print.marginTop; }
+    void setPrintMarginTop(double value) { m_print.marginTop = value; }
+    double printMarginBottom() const { return m_print.marginBottom; }
+    void setPrintMarginBottom(double value) { m_print.marginBottom = value; }
+    double printMarginLeft() const { return m_print.marginLeft; }
+    void setPrintMarginLeft(double value) { m_print.marginLeft = value; }
+    double printMarginRight() const { return m_print.marginRight; }
+    void setPrintMarginRight(double value) { m_print.marginRight = value; }
+    bool printGrid() const { return m_print.printGrid; }
+    void setPrintGrid(bool value) { m_print.printGrid = value; }
+    bool printSmartPrint() const { return m_print.smartPrint; }
+    void setPrintSmartPrint(bool value) { m_print.smartPrint = value; }
     /** Why the last print failed. */
     QString printError() const { return m_printError; }
 
@@ -195,17 +218,7 @@ private:
     int m_sortKey = 1;
     int m_sortOrder = SortAscending;
     bool m_redraw = true;
-    QString m_printHeader;
-    QString m_printFooter;
-    int m_printPageStart = 1;
-    int m_printPageEnd = 1;
-    int m_printOrientation = -1;
-    double m_printMarginTop = 1;
-    double m_printMarginBottom = 1;
-    double m_printMarginLeft = 1;
-    double m_printMarginRight = 1;
-    bool m_printGrid = false;
-    bool m_printSmartPrint = false;
+    GridPrintSettings m_print; // the Print* properties
     const QPrinter *m_printer = nullptr;
     QString m_printError;
     QString m_exportError;

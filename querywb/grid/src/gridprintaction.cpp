@@ -31,23 +31,6 @@ void copyDeviceSettings(const QPrinter &from, QPrinter *to)
 
 } // namespace
 
-GridPrintSettings Grid::printSettings() const
-{
-    GridPrintSettings s;
-    s.header = m_printHeader;
-    s.footer = m_printFooter;
-    s.pageStart = m_printPageStart;
-    s.pageEnd = m_printPageEnd;
-    s.orientation = m_printOrientation;
-    s.marginTop = m_printMarginTop;
-    s.marginBottom = m_printMarginBottom;
-    s.marginLeft = m_printMarginLeft;
-    s.marginRight = m_printMarginRight;
-    s.printGrid = m_printGrid;
-    s.smartPrint = m_printSmartPrint;
-    return s;
-}
-
 bool Grid::print(const QString &pdfFile)
 {
     QPrinter printer(QPrinter::HighResolution);
