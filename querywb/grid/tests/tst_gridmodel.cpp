@@ -6,6 +6,8 @@
 #include "gridprinter.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void blocksBuiltElsewhere();
     void editsAndCompaction();
     void printActionAndPreviewHandle();
+    void printWithoutRangePrintsEveryPage();
     void alignmentAndClicks();
     void nullDrawnApartFromText_data();
     void nullDrawnApartFromText();
@@ -400,6 +403,28 @@ void tst_GridModel::printActionAndPreviewHandle()
     // A destroyed grid is no longer found by its handle.
     // (The exports themselves are tested with real readers in tst_gridexport.)
     QCOMPARE(GridPreview::registeredGrid(handle), nullptr);
+}
+
+// Print settings left as they are print the whole grid (read back by pdfinfo).
+void tst_GridModel::printWithoutRangePrintsEveryPage()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("all.pdf"));
+    Grid grid;
+    QList<QStringList> rows;
+    for (int r = 1; r <= 300; ++r)
+        rows.append({QString::number(r), QStringLiteral("row %1").arg(r)});
+    fill(grid, list({"id", "name"}), rows);
+    QVERIFY2(grid.print(pdf), qPrintable(grid.printError()));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(30000) || info.exitCode() != 0)
+        QSKIP("pdfinfo (poppler-utils) is not installed");
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+            .match(QString::fromUtf8(info.readAllStandardOutput()));
+    QVERIFY(pages.hasMatch());
+    QVERIFY2(pages.captured(1).toInt() > 1, qPrintable(pages.captured(1)));
 }
 
 void tst_GridModel::alignmentAndClicks()
