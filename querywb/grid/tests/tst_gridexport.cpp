@@ -1,6 +1,8 @@
 #include "griddata.h"
 #include "gridexport.h"
 
+#include "kvncsvreader.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -260,46 +262,6 @@ QJsonValue runReader(const QString &python, const char *script, const QString &f
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
 
-// Fields of LibreOffice's CSV, text quoted and numbers bare.
-QList<QJsonArray> parseCsv(const QString &csv)
-{
-    QList<QJsonArray> rows;
-    QJsonArray row;
-    QString field;
-    bool quoted = false, inQuotes = false;
-    auto endField = [&] {
-        row.append(quoted            ? QJsonValue(field)
-                   : field.isEmpty() ? QJsonValue()
-                                     : QJsonValue(field.toDouble()));
-        field.clear();
-        quoted = false;
-    };
-    for (qsizetype i = 0; i < csv.size(); ++i) {
-        const QChar c = csv.at(i);
-        if (inQuotes) {
-            if (c == u'"' && i + 1 < csv.size() && csv.at(i + 1) == u'"')
-                field += csv.at(++i);
-            else if (c == u'"')
-                inQuotes = false;
-            else
-                field += c;
-        } else if (c == u'"') {
-            inQuotes = quoted = true;
-        } else if (c == u',') {
-            endField();
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < csv.size() && csv.at(i + 1) == u'\n')
-                ++i;
-            endField();
-            rows.append(row);
-            row = QJsonArray();
-        } else {
-            field += c;
-        }
-    }
-    return rows;
-}
-
 // libxml2 messages of level error or worse, collected while a document is parsed.
 struct ParseErrors
 {
@@ -534,9 +496,7 @@ void TestGridExport::xlsReadByLibreOffice()
         for (const QString &csvName : c.csvFiles) {
             QFile csv(file(QStringLiteral("lo/csv/") + csvName));
             QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(csvName));
-            QJsonArray rows;
-            for (const QJsonArray &row : parseCsv(QString::fromUtf8(csv.readAll())))
-                rows.append(row);
+            const QJsonArray rows = kvn::testing::readQuotedCsv(QString::fromUtf8(csv.readAll()));
             sheets.append(QJsonObject{{QStringLiteral("rows"), rows}});
         }
         // LibreOffice turns CR LF in a cell into LF as it reads it.

@@ -9,6 +9,7 @@
 #include "tavolosettings.h"
 #include "workbenchfixture.h"
 
+#include "kvncsvreader.h"
 #include "kvnexternaltools.h"
 
 #include "connection.h"
@@ -149,44 +150,6 @@ QJsonArray runPython(const QString &python, const char *script, const QStringLis
         return {};
     }
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-}
-
-// LibreOffice's CSV with every text quoted: quoted fields are texts, bare ones numbers.
-QJsonArray parseQuotedCsv(const QString &csv)
-{
-    QJsonArray rows;
-    QJsonArray row;
-    QString field;
-    bool quoted = false;
-    bool inQuotes = false;
-    const auto endField = [&] {
-        row.append(quoted ? QJsonValue(field)
-                          : (field.isEmpty() ? QJsonValue() : QJsonValue(field.toDouble())));
-        field.clear();
-        quoted = false;
-    };
-    for (qsizetype i = 0; i < csv.size(); ++i) {
-        const QChar c = csv.at(i);
-        if (inQuotes) {
-            if (c == u'"' && i + 1 < csv.size() && csv.at(i + 1) == u'"')
-                field += csv.at(++i);
-            else if (c == u'"')
-                inQuotes = false;
-            else
-                field += c;
-        } else if (c == u'"') {
-            inQuotes = quoted = true;
-        } else if (c == u',') {
-            endField();
-        } else if (c == u'\n') {
-            endField();
-            rows.append(row);
-            row = QJsonArray();
-        } else if (c != u'\r') {
-            field += c;
-        }
-    }
-    return rows;
 }
 
 // An HTML or XML file as libxml2 parses it, written out by xmllint as XML, with libxml2's
@@ -547,7 +510,7 @@ void tst_ExportCommands::readBack()
                           QStringLiteral("--outdir"), dir + QStringLiteral("/lo"), path});
         QVERIFY(p.waitForFinished(300000));
         QCOMPARE(p.exitCode(), 0);
-        actual = parseQuotedCsv(readAll(dir + QStringLiteral("/lo/lo.csv")));
+        actual = kvn::testing::readQuotedCsv(readAll(dir + QStringLiteral("/lo/lo.csv")));
         // LibreOffice turns CR LF in a cell into LF as it reads it, and NULL cells come back
         // empty as they were written.
         for (qsizetype r = 0; r < expected.size(); ++r) {
@@ -1446,7 +1409,8 @@ void tst_ExportCommands::byteOrderMarkByLibreOffice()
              QStringLiteral("--outdir"), dir + QStringLiteral("/lo"), path});
     QVERIFY(p.waitForFinished(300000));
     QCOMPARE(p.exitCode(), 0);
-    const QJsonArray rows = parseQuotedCsv(readAll(dir + QStringLiteral("/lo/bom.csv")));
+    const QJsonArray rows =
+        kvn::testing::readQuotedCsv(readAll(dir + QStringLiteral("/lo/bom.csv")));
     QCOMPARE(rows, (QJsonArray{QJsonArray{QStringLiteral("Dirección"), QStringLiteral("b"),
                                           QStringLiteral("名前")},
                                QJsonArray{QStringLiteral("ñandú 漢字 😀"), QStringLiteral("plain"),
