@@ -11,9 +11,12 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 seconds=60
+quick=0
 if [[ ${1:-} == --quick ]]; then
     seconds=8
+    quick=1
 elif [[ -n ${1:-} ]]; then
+    [[ $1 =~ ^[0-9]+$ ]] || { echo "usage: $0 [seconds-per-fuzzer | --quick]" >&2; exit 2; }
     seconds=$1
 fi
 fuzzers=(profile unzip langdef mdbquery xmltree history imageheader)
@@ -22,7 +25,13 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target fuzzers -j2
 
 testdata=${KVN_TESTDATA:-$root/../shared/testdata}
+# A longer run keeps what the fuzzers add to their corpus for the next; a quick one starts from
+# the seeds alone each time, so that its time is not spent replaying a grown corpus.
 corpus=build/fuzz/corpus
+if ((quick)); then
+    corpus=build/fuzz/corpus-quick
+    rm -rf "$corpus"
+fi
 findings=build/fuzz/findings
 
 # seed <name> <file>...: copies the files that exist into the fuzzer's corpus.
