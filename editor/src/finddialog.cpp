@@ -65,7 +65,7 @@ FindDialog::FindDialog(CodeEditor *editor) : QDialog(editor->window()), m_editor
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void FindDialog::open(bool replace)
+void FindDialog::openFor(bool replace)
 {
     setWindowTitle(replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
     m_replaceRow->setVisible(replace);

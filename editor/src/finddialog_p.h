@@ -17,7 +17,7 @@ class FindDialog : public QDialog
 public:
     explicit FindDialog(CodeEditor *editor);
     /** Shows the dialog for finding (@p replace false) or for replacing. */
-    void open(bool replace);
+    void openFor(bool replace);
 
 private:
     void findNext();

@@ -199,7 +199,7 @@ public:
     {
         if (!findDialog)
             findDialog = new FindDialog(q);
-        findDialog->open(replace);
+        findDialog->openFor(replace);
     }
     bool yieldsKey(const QKeyEvent &event) const;
     bool nothingToCancel() const
@@ -319,8 +319,7 @@ CodeEditor::CodeEditor(QWidget *parent) : QWidget(parent), d(std::make_unique<Co
 
 CodeEditor::~CodeEditor()
 {
-    if (d->findDialog)
-        delete d->findDialog;
+    delete d->findDialog; // null once the dialog is gone
 }
 
 bool CodeEditor::eventFilter(QObject *watched, QEvent *event)
