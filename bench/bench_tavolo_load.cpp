@@ -478,12 +478,6 @@ QString blockPlace(qint64 rowsShown)
                          : QStringLiteral("stop window showing %1 rows").arg(rowsShown);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // The user table of the SQLite database @p db with the most rows, and that count.
 QString biggestTable(const QString &db, qint64 *rows)
 {
@@ -556,7 +550,7 @@ int accessBench(const QString &file, int runs)
             ratios.push_back(r.seconds / csv);
     }
     std::sort(ratios.begin(), ratios.end());
-    const double mid = median(ratios);
+    const double mid = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     std::printf("every load gave the table's %lld rows: %s\n", rows, allRows ? "ok" : "NO");
     std::printf("ratio sheet / sqlite3 -csv > /dev/null on the mirror: min %.3f / median %.3f  %s "
                 "(target at most %.2f)\n",

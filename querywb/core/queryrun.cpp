@@ -196,7 +196,7 @@ void QueryRun::lookOnce()
         m_loader->stop();
     m_phase = Phase::Loading;
     m_sincePublished.start();
-    m_flushed = false;
+    m_sinceFlushed.invalidate();
     Q_EMIT columnsReady();
     if (m_phase == Phase::Loading)
         loadSlice();
@@ -220,10 +220,9 @@ void QueryRun::publish()
 {
     m_publishTimer->stop();
     m_sincePublished.restart();
-    if (!m_flushed || m_sinceFlushed.elapsed() >= kFlushMs) {
+    if (!m_sinceFlushed.isValid() || m_sinceFlushed.elapsed() >= kFlushMs) {
         m_grid->flushAppended();
-        m_flushed = true;
-        m_sinceFlushed.restart();
+        m_sinceFlushed.start();
     }
     if (m_loader->rowsLoaded() > m_rowsReported) {
         m_rowsReported = m_loader->rowsLoaded();

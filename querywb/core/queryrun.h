@@ -146,8 +146,8 @@ private:
     QString m_errorText;
     QElapsedTimer m_clock;
     QElapsedTimer m_sincePublished;
-    QElapsedTimer m_sinceFlushed;     // since the grid's views were last told of new rows
-    bool m_flushed = false;           // they have been, for this result
+    QElapsedTimer m_sinceFlushed;     // since the grid's views were last told of new rows; invalid
+                                      // until they have been, for this result
     QTimer *m_publishTimer = nullptr; // rows wait at most a slice to be shown
     qint64 m_elapsedMs = 0;
     qint64 m_rowsReported = 0;

@@ -490,27 +490,20 @@ void FrmMain::runRowsReady(qint64 rows)
     // The first rows are shown as soon as they are in; then a few times a second.
     if (!m_loadingGrid || (m_firstRowsShown && m_sinceRepaint.elapsed() < 250))
         return;
-    if (m_firstRowsShown) {
-        m_sinceRepaint.restart();
-        paintLoadingGrid();
-        return;
-    }
     // The first rows wait a few frames from the start of the load, so that a small result is
     // painted once, whole; and after sizing the columns, which took a good part of a frame, the
     // window answers before it paints.
     constexpr qint64 kFirstPaintMs = 30;
+    const bool first = !m_firstRowsShown;
     m_firstRowsShown = true;
-    const qint64 wait = std::max<qint64>(0, kFirstPaintMs - m_sinceRepaint.elapsed());
-    if (!fitted && wait == 0) {
-        m_sinceRepaint.restart();
+    const qint64 wait = first ? std::max<qint64>(0, kFirstPaintMs - m_sinceRepaint.elapsed()) : 0;
+    if (wait == 0 && !(first && fitted)) {
         paintLoadingGrid();
         return;
     }
     QTimer::singleShot(int(wait), this, [this, grid = QPointer<Grid>(m_loadingGrid)] {
-        if (grid && grid == m_loadingGrid) {
-            m_sinceRepaint.restart();
+        if (grid && grid == m_loadingGrid)
             paintLoadingGrid();
-        }
     });
 }
 
@@ -518,6 +511,7 @@ void FrmMain::paintLoadingGrid()
 {
     // The rows shown are those the run has told the views of, a few times a second: telling them
     // here too would put both costs in one turn of the event loop.
+    m_sinceRepaint.restart();
     m_loadingGrid->paintShown();
 }
 

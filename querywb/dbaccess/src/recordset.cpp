@@ -25,9 +25,6 @@ void workInBackground(const std::shared_ptr<RunBase> &run)
     run->work();
 }
 
-} // namespace
-
-namespace {
 constexpr auto kCancelWait = std::chrono::milliseconds(2500);
 constexpr auto kCancelRepeat = std::chrono::milliseconds(200);
 } // namespace
@@ -54,30 +51,27 @@ bool RecordsetPrivate::start(Connection *conn, StatementRun::ExecuteFunction exe
         error = DbError(DbError::NotOpen, QStringLiteral("The connection is not open."));
         return false;
     }
+    std::shared_ptr<StatementRun> odbcRun;
     if (const std::shared_ptr<SqliteNative::Database> &db = conn->d->native) {
         Q_EMIT conn->WillExecute(text);
         run = SqliteNative::Run::create(db, nativeSql, parameters, conn->CommandTimeout());
-        run->renames = renames;
-        run->notify = notify;
-        run->blockReader = blockReader;
-        // The native run keeps its own time: no watchdog.
-        worker = std::thread([r = run] { workInBackground(r); });
-        return true;
+    } else {
+        std::shared_ptr<Odbc::Dbc> dbc = conn->d->handle(&error);
+        if (!dbc)
+            return false;
+        Q_EMIT conn->WillExecute(text);
+        odbcRun = StatementRun::create(std::move(dbc), std::move(execute), conn->CommandTimeout(),
+                                       &error);
+        if (!odbcRun)
+            return false;
+        run = odbcRun;
     }
-    std::shared_ptr<Odbc::Dbc> dbc = conn->d->handle(&error);
-    if (!dbc)
-        return false;
-    Q_EMIT conn->WillExecute(text);
-    std::shared_ptr<StatementRun> odbcRun =
-        StatementRun::create(std::move(dbc), std::move(execute), conn->CommandTimeout(), &error);
-    if (!odbcRun)
-        return false;
-    run = odbcRun;
     run->renames = renames;
     run->notify = notify;
     run->blockReader = blockReader;
     worker = std::thread([r = run] { workInBackground(r); });
-    if (run->timeoutSeconds > 0)
+    // The native run keeps its own time; an ODBC statement is cancelled by a watchdog.
+    if (odbcRun && run->timeoutSeconds > 0)
         watchdog = std::thread([r = std::move(odbcRun)] { r->watch(); });
     return true;
 }
