@@ -123,7 +123,7 @@ bool runSqlite(const QString &db, const QByteArray &script)
 QString prepareDatabase(const QString &folder, qint64 rows)
 {
     const QString dir = QDir(folder).filePath(QStringLiteral("tavolo-bench-load-%1").arg(rows));
-    const QString db = QDir(dir).filePath(QStringLiteral("halvera-sample.db"));
+    QString db = QDir(dir).filePath(QStringLiteral("halvera-sample.db"));
     if (QFile::exists(db))
         return db;
     const QString part = dir + QStringLiteral(".part");
@@ -588,7 +588,7 @@ int main(int argc, char **argv)
                            std::max(1, parser.value(runsOption).toInt()));
     const QStringList args = parser.positionalArguments();
     bool ok = true;
-    const qint64 rows = args.size() > 0 ? args.at(0).toLongLong(&ok) : 1000000;
+    const qint64 rows = !args.isEmpty() ? args.at(0).toLongLong(&ok) : 1000000;
     if (!ok || rows <= 0 || rows > std::numeric_limits<int>::max())
         parser.showHelp(2);
     const int runs = std::max(1, parser.value(runsOption).toInt());
