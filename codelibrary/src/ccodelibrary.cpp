@@ -1,8 +1,7 @@
 #include "ccodelibrary.h"
 
 #include "catalogue.h"
-#include "frmcategory.h"
-#include "frmlanguage.h"
+#include "folderwizard.h"
 #include "frmsavecode.h"
 #include "librarystore.h"
 #include "mdimain.h"
@@ -36,13 +35,13 @@ void cCodeLibrary::BrowseLibrary()
 
 void cCodeLibrary::CategoryWizard()
 {
-    FrmCategory window;
+    FolderWizard window(FolderWizard::Kind::Category);
     window.exec();
 }
 
 void cCodeLibrary::LanguageWizard()
 {
-    FrmLanguage window;
+    FolderWizard window(FolderWizard::Kind::Language);
     window.exec();
 }
 

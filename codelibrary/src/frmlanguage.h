@@ -1,39 +1,17 @@
 #pragma once
 
-#include <QDialog>
-
-class QLabel;
-class QListWidget;
-class QPushButton;
+#include "folderwizard.h"
 
 namespace codelibrary {
 
-/** frmLanguage, "Language Wizard": lists the languages and creates, renames and removes them. */
-class FrmLanguage : public QDialog
+/** frmLanguage, "Language Wizard": the folder wizard over the languages of the library. */
+class FrmLanguage : public FolderWizard
 {
-    Q_OBJECT
-
 public:
-    explicit FrmLanguage(QWidget *parent = nullptr);
-    ~FrmLanguage() override;
+    explicit FrmLanguage(QWidget *parent = nullptr) : FolderWizard(Kind::Language, parent) {}
 
-    QListWidget *languageList() const { return m_lvLanguage; }
-    QString selected() const;
-
-    /** Shows @p name as the selected language, with the number of its categories. */
-    void selectLanguage(const QString &name);
-    void refresh();
-    void newLanguage();
-    void renameLanguage();
-    void removeLanguage();
-
-private:
-    void fillList();
-    void clearSelection();
-
-    QListWidget *m_lvLanguage = nullptr;
-    QLabel *m_lblSelected = nullptr;
-    QLabel *m_lblFound = nullptr;
+    QListWidget *languageList() const { return folderList(); }
+    void selectLanguage(const QString &name) { selectFolder(name); }
 };
 
 } // namespace codelibrary
