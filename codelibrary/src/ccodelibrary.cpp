@@ -1,6 +1,7 @@
 #include "ccodelibrary.h"
 
 #include "catalogue.h"
+#include "codelibrarylogging.h"
 #include "folderwizard.h"
 #include "frmsavecode.h"
 #include "librarystore.h"
@@ -76,8 +77,8 @@ void cCodeLibrary::SaveCode(const QString &TempFile)
         dialog.setCodeFile(TempFile);
         dialog.exec();
     }
-    if (!TempFile.isEmpty() && QFileInfo::exists(TempFile))
-        QFile::remove(TempFile);
+    if (!TempFile.isEmpty() && QFileInfo::exists(TempFile) && !QFile::remove(TempFile))
+        qCWarning(lcCodeLibrary, "the caller's file %s was not removed", qUtf8Printable(TempFile));
 }
 
 QString cCodeLibrary::LanguagePath() const

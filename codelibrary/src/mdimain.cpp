@@ -1,5 +1,6 @@
 #include "mdimain.h"
 
+#include "codelibrarylogging.h"
 #include "librarystore.h"
 
 #include "kvncodeeditor.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 
 namespace codelibrary {
+
+Q_LOGGING_CATEGORY(lcCodeLibrary, "halvera.codelibrary", QtInfoMsg)
 
 namespace {
 
@@ -187,7 +190,9 @@ void MdiMain::openSnippet(QTreeWidgetItem *item)
         return;
     }
     // A colour the definition gets wrong leaves the view as far as it was dressed.
-    m_languages->SetLang(path, m_txtCode);
+    if (!m_languages->SetLang(path, m_txtCode))
+        qCWarning(lcCodeLibrary, "%s: code view keeps its colours: %s", qUtf8Printable(path),
+                  qUtf8Printable(m_languages->errorString()));
 }
 
 bool MdiMain::showSnippet(const QString &path)

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QPluginLoader>
 
@@ -16,6 +17,9 @@
 namespace kvn {
 
 namespace {
+
+// The component factory's messages.
+Q_LOGGING_CATEGORY(lcComponent, "halvera.component", QtInfoMsg)
 
 QString executableFolder()
 {
@@ -79,16 +83,24 @@ void ComponentRegistry::Private::scanFolder(const QString &folder)
         const QPluginLoader loader(path);
         const QJsonObject metaData = loader.metaData();
         if (metaData.value(QLatin1String("IID")).toString() !=
-            QLatin1String(KvnComponentFactory_iid))
+            QLatin1String(KvnComponentFactory_iid)) {
+            qCDebug(lcComponent, "%s: not a component library, passed over", qUtf8Printable(path));
             continue;
+        }
         const QJsonArray ids = metaData.value(QLatin1String("MetaData"))
                                    .toObject()
                                    .value(QLatin1String("progIds"))
                                    .toArray();
-        for (const QJsonValue &id : ids) {
+        for (const auto &id : ids) {
             const QString progId = id.toString();
-            if (progId.isEmpty() || m_components.contains(sortKey(progId)))
+            if (progId.isEmpty())
                 continue;
+            if (const auto found = m_components.constFind(sortKey(progId));
+                found != m_components.cend()) {
+                qCDebug(lcComponent, "%s: \"%s\" is already created by %s", qUtf8Printable(path),
+                        qUtf8Printable(progId), qUtf8Printable(found->libraryPath));
+                continue;
+            }
             m_components.insert(sortKey(progId), ComponentInfo{progId, path});
         }
     }

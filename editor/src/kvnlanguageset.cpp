@@ -22,7 +22,8 @@ namespace kvn {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcLanguages, "kvn.editor.languages")
+// The code editor's messages; every library of the family names its category "halvera.<name>".
+Q_LOGGING_CATEGORY(lcEditor, "halvera.editor", QtInfoMsg)
 
 // A definition is a few kilobytes; anything much larger is no definition.
 constexpr qint64 MaxDefinitionSize = 4 * 1024 * 1024;
@@ -98,7 +99,7 @@ void logOnce(const QString &problem)
     QMutexLocker lock(&mutex);
     if (!logged.contains(problem)) {
         logged.insert(problem);
-        qCWarning(lcLanguages, "language definition skipped: %s", qUtf8Printable(problem));
+        qCWarning(lcEditor, "language definition skipped: %s", qUtf8Printable(problem));
     }
 }
 

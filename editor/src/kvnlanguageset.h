@@ -47,12 +47,12 @@ public:
      *  definitions are read. A definition that is malformed, is no
      *  regular file or is larger than a few megabytes is skipped, logged once per process and
      *  listed in problems(); every other one loads. @return false when one was skipped. */
-    bool Load();
+    [[nodiscard]] bool Load();
     /** The explorer's form: the folder is the argument (the installed definitions when empty). */
-    bool Load(const QString &folder);
+    [[nodiscard]] bool Load(const QString &folder);
     /** Dresses @p editor for @p fileName. @return false when a colour to apply is empty or not a
      *  number: what was applied before stays. An extension no language lists changes nothing. */
-    bool SetLang(const QString &fileName, CodeEditor *editor);
+    [[nodiscard]] bool SetLang(const QString &fileName, CodeEditor *editor);
     QString errorString() const;
     /** The definitions the last Load() skipped, one line each: the file name, the line of the
      *  fault where there is one, and what is wrong. */

@@ -1,5 +1,6 @@
 #include "frmthumbs.h"
 
+#include "imagebrowserlogging.h"
 #include "progressstrip.h"
 #include "thumbnailcache.h"
 #include "thumbnailgeometry.h"
@@ -217,8 +218,10 @@ void FrmThumbs::setFolder(const QString &folder)
 void FrmThumbs::writeLastPath(const QString &value)
 {
     // Failing to remember the folder never stops browsing.
-    kvn::Profile::writeValue(settingsFile(), QStringLiteral("Main"), QStringLiteral("Last Path"),
-                             value);
+    QString error;
+    if (!kvn::Profile::writeValue(settingsFile(), QStringLiteral("Main"),
+                                  QStringLiteral("Last Path"), value, &error))
+        qCWarning(lcImageBrowser, "last folder not remembered: %s", qUtf8Printable(error));
 }
 
 void FrmThumbs::startFill()

@@ -1,5 +1,7 @@
 #include "thumbnailcache.h"
 
+#include "imagebrowserlogging.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +18,8 @@
 #include <cstring>
 
 namespace imagebrowser {
+
+Q_LOGGING_CATEGORY(lcImageBrowser, "halvera.imagebrowser", QtInfoMsg)
 
 namespace {
 
@@ -57,7 +61,9 @@ bool makeFolder(const QString &folder)
         return true;
     if (!QDir().mkpath(folder))
         return false;
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        qCWarning(lcImageBrowser, "thumbnail cache folder %s not made private to the user",
+                  qUtf8Printable(folder));
     return true;
 }
 

@@ -51,10 +51,10 @@ public:
 
     /** Keeps @p picture (the whole picture at any size, which is scaled to fit @p size) as the
      *  thumbnail of @p path, made from a picture of @p naturalSize. */
-    bool store(const QByteArray &path, const QImage &picture, const QSize &naturalSize,
-               int size) const;
+    [[nodiscard]] bool store(const QByteArray &path, const QImage &picture,
+                             const QSize &naturalSize, int size) const;
     /** Notes that @p path could not be decoded. */
-    bool storeFailure(const QByteArray &path) const;
+    [[nodiscard]] bool storeFailure(const QByteArray &path) const;
 
 private:
     QString m_root;

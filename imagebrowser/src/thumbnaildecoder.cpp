@@ -1,5 +1,6 @@
 #include "thumbnaildecoder.h"
 
+#include "imagebrowserlogging.h"
 #include "imageheaders.h"
 #include "thumbnailcache.h"
 
@@ -435,10 +436,11 @@ QImage ThumbnailDecoder::makeThumbnail(const QByteArray &path, QString *error, q
     decodeCount().fetch_add(1, std::memory_order_relaxed);
     if (target.cacheSide > 0) {
         // A cache that cannot be written only means the next visit decodes again.
-        if (picture.isNull())
-            cache->storeFailure(path);
-        else
-            cache->store(path, picture, naturalSize, target.cacheSide);
+        const bool stored = picture.isNull()
+                                ? cache->storeFailure(path)
+                                : cache->store(path, picture, naturalSize, target.cacheSide);
+        if (!stored)
+            qCDebug(lcImageBrowser, "%s: not kept in the thumbnail cache", path.constData());
     }
     if (picture.isNull())
         return {};

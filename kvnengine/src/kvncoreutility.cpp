@@ -1,4 +1,5 @@
 #include "kvncoreutility.h"
+#include "kvnlogging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <cmath>
 
 namespace kvn {
+
+Q_LOGGING_CATEGORY(lcEngine, "halvera.engine", QtInfoMsg)
 
 QString withTrailingSeparator(const QString &path)
 {
@@ -90,13 +93,16 @@ QString overriddenFolder(const char *overrideVariable)
     const QString overridden = qEnvironmentVariable(overrideVariable);
     if (overridden.isEmpty())
         return {};
-    QDir().mkpath(overridden);
+    if (!QDir().mkpath(overridden))
+        qCWarning(lcEngine, "folder %s (from %s) cannot be made", qUtf8Printable(overridden),
+                  overrideVariable);
     return withTrailingSeparator(QDir(overridden).absolutePath());
 }
 
 QString createdFolder(const QString &folder)
 {
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder))
+        qCWarning(lcEngine, "folder %s cannot be made", qUtf8Printable(folder));
     return withTrailingSeparator(folder);
 }
 

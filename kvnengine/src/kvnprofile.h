@@ -64,9 +64,9 @@ KVNENGINECORE_EXPORT QString readValue(const QString &fileName, const QString &s
 /** Writes one value, creating the file, section and key as needed. The file is replaced
  *  atomically, so a crash never leaves it half written. @return false with @p error set on failure.
  */
-KVNENGINECORE_EXPORT bool writeValue(const QString &fileName, const QString &section,
-                                     const QString &key, const QString &value,
-                                     QString *error = nullptr);
+[[nodiscard]] KVNENGINECORE_EXPORT bool writeValue(const QString &fileName, const QString &section,
+                                                   const QString &key, const QString &value,
+                                                   QString *error = nullptr);
 /** The whole section as "key=value" lines. */
 KVNENGINECORE_EXPORT QStringList readSection(const QString &fileName, const QString &section);
 

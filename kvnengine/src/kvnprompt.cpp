@@ -3,6 +3,7 @@
 #include "kvnqtprompts_p.h"
 
 #include "kvncoreutility.h"
+#include "kvnlogging.h"
 #include "kvnprofile.h"
 
 #include <QDir>
@@ -258,7 +259,7 @@ QString startFolder(const FileDialogRequest &request)
     if (isFolder(request.initialFolder))
         return request.initialFolder;
     if (!request.folderKey.isEmpty()) {
-        const QString last =
+        QString last =
             Profile::readValue(familySettingsFile(), RecentFoldersSection, request.folderKey);
         if (isFolder(last))
             return last;
@@ -279,14 +280,16 @@ FileDialogResult Prompt::fileDialog(QWidget *parent, const FileDialogRequest &as
     entry.caption = request.title;
     entry.text = request.filter;
     entry.buttons = save ? QStringLiteral("Save,Cancel") : QStringLiteral("Open,Cancel");
-    const FileDialogResult result = save ? state().backend->saveFile(parent, request)
-                                         : state().backend->openFile(parent, request);
+    FileDialogResult result = save ? state().backend->saveFile(parent, request)
+                                   : state().backend->openFile(parent, request);
     entry.answer = result.accepted ? result.path : QStringLiteral("Cancel");
     record(entry);
     if (result.accepted && !request.folderKey.isEmpty() && !result.path.trimmed().isEmpty()) {
         // Remembering is a convenience: a settings file that cannot be written changes nothing.
-        Profile::writeValue(familySettingsFile(), RecentFoldersSection, request.folderKey,
-                            QFileInfo(result.path.trimmed()).absolutePath());
+        QString error;
+        if (!Profile::writeValue(familySettingsFile(), RecentFoldersSection, request.folderKey,
+                                 QFileInfo(result.path.trimmed()).absolutePath(), &error))
+            qCWarning(lcEngine, "recent folder not remembered: %s", qUtf8Printable(error));
     }
     return result;
 }

@@ -197,8 +197,7 @@ public:
 
 private:
     static void record(const PromptRecord &entry);
-    static FileDialogResult fileDialog(QWidget *parent, const FileDialogRequest &request,
-                                       bool save);
+    static FileDialogResult fileDialog(QWidget *parent, const FileDialogRequest &asked, bool save);
 };
 
 } // namespace kvn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kvnengine_export.h"
+#include "kvnuiscript_export.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +19,7 @@ namespace kvn {
  * prompt backend and printed on standard output. A step that cannot be done stops the script
  * with an error on standard error and makes exitCode() non-zero.
  */
-class KVNENGINE_EXPORT UiScript : public QObject
+class KVNUISCRIPT_EXPORT UiScript : public QObject
 {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,6 +21,9 @@
 namespace kvnpgb {
 
 namespace {
+
+// The progress bar control's messages.
+Q_LOGGING_CATEGORY(lcProgressBar, "halvera.progressbar", QtInfoMsg)
 
 using Scrolling = ucProgressBar::cScrolling;
 
@@ -155,10 +159,10 @@ public:
     QImage *target(qlonglong handle);
     QRect clientRect() const;
     void redraw(bool force);
-    void drawPass(QImage &image);
+    void drawPass(QImage &img);
     void drawBlockStyle(BarCanvas &canvas, QRect r);
     void drawRoundedFrame(BarCanvas &canvas, const QRect &r);
-    void drawText(QImage &image, const QRect &r);
+    void drawText(QImage &img, const QRect &r);
     void setError(int number, const QString &message);
     void refuse(int number);
     template <typename Enum>
@@ -839,8 +843,10 @@ void ucProgressBar::readProperties(const kvn::PropertyBag &bag)
         d->brushStyle = brush;
     setColor(bag.readProperty(keyColor, qlonglong(systemHighlight)).toUInt());
     // A saved picture that no longer loads leaves the control without one.
-    if (toPicture(bag.readProperty(keyImage, QVariant()), &d->image) != 0)
+    if (toPicture(bag.readProperty(keyImage, QVariant()), &d->image) != 0) {
+        qCWarning(lcProgressBar, "saved Image no longer loads; the control has none");
         d->image = QPixmap();
+    }
     setMaximum(bag.readProperty(keyMax, 100).toInt());
     setMinimum(bag.readProperty(keyMin, 0).toInt());
     setOrientation(cOrientation(bag.readProperty(keyOrientation, 0).toInt()));
@@ -848,6 +854,8 @@ void ucProgressBar::readProperties(const kvn::PropertyBag &bag)
     setShowText(bag.readProperty(keyShowText, false).toBool());
     setValue(bag.readProperty(keyValue, 0).toInt());
     // A saved value that no longer holds is not raised to whoever calls the control next.
+    if (d->raised.number != 0)
+        qCWarning(lcProgressBar, "saved value refused: %s", qUtf8Printable(d->raised.description));
     d->raised = {};
 }
 

@@ -74,9 +74,9 @@ public:
      * Fills entry @p n, opens its connection and reads its tables, views and procedures.
      * On failure the entry is free and closed again and @p error says why.
      */
-    bool open(int n, const QString &connectionString, int kind, const QString &user,
-              const QString &password, const QString &filePath, const QString &displayName,
-              DbAccess::DbError *error);
+    [[nodiscard]] bool open(int n, const QString &connectionString, int kind, const QString &user,
+                            const QString &password, const QString &filePath,
+                            const QString &displayName, DbAccess::DbError *error);
     /**
      * The same, with the connection opened and the lists read on a thread of their own while
      * the caller's event loop goes on; the entry's connection belongs to that thread meanwhile.
@@ -110,7 +110,7 @@ private:
     void prepare(int n, const QString &connectionString, int kind, const QString &filePath,
                  const QString &displayName);
     /** Takes in what opening found; on failure frees the entry. */
-    bool settle(int n, const Found &found, DbAccess::DbError *error);
+    [[nodiscard]] bool settle(int n, const Found &found, DbAccess::DbError *error);
     QList<std::shared_ptr<Slot>> m_entries;
 };
 

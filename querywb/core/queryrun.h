@@ -68,8 +68,8 @@ public:
      *  @p sql in order (a null QVariant binds NULL, any other value binds as text).
      *  @return false when the statement could not be sent: error() says why and no signal
      *  comes. Also false while a run is going on. */
-    bool start(DbAccess::Connection *connection, const QString &sql, GridModel *grid, Mode mode,
-               int timeoutSeconds, const QList<QVariant> &parameters = {});
+    [[nodiscard]] bool start(DbAccess::Connection *connection, const QString &sql, GridModel *grid,
+                             Mode mode, int timeoutSeconds, const QList<QVariant> &parameters = {});
 
     bool isRunning() const { return m_phase != Phase::Idle; }
     Mode mode() const { return m_mode; }

@@ -62,9 +62,10 @@ public:
      *  A statement with parameters is sent with its markers written as ? and its values bound.
      *  @return false when there is nothing to run, no connection, or a script is running;
      *  then no signal comes. */
-    bool start(DbAccess::Connection *connection, const QList<ScriptStatement> &statements,
-               GridModel *firstResult, int timeoutSeconds, bool goOnAfterErrors,
-               Confirm confirm = {}, ResultModel further = {});
+    [[nodiscard]] bool start(DbAccess::Connection *connection,
+                             const QList<ScriptStatement> &statements, GridModel *firstResult,
+                             int timeoutSeconds, bool goOnAfterErrors, Confirm confirm = {},
+                             ResultModel further = {});
     bool isRunning() const { return m_running; }
     /** Ends the rows loading now (they stay) and the script after it. */
     void stop();

@@ -1,5 +1,6 @@
 #include "sheetfiles.h"
 
+#include "tavologging.h"
 #include "tavolosettings.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,9 @@ public:
 SheetFiles::SheetFiles(const QString &folder) : d(std::make_unique<SheetFilesPrivate>())
 {
     d->programFolder = folder;
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder))
+        qCWarning(lcTavolo, "program folder %s cannot be made",
+                  qUtf8Printable(QDir::toNativeSeparators(folder)));
     d->lock = tryLock(folder + LockName);
     if (d->lock) {
         d->folder = folder;
@@ -83,6 +86,9 @@ SheetFiles::SheetFiles(const QString &folder) : d(std::make_unique<SheetFilesPri
     if (!d->folder.isEmpty())
         return;
     // The folder cannot be written: the program folder it is, as before; saving will say why.
+    qCWarning(lcTavolo,
+              "no folder of this session's own under %s; sheets are kept in the shared one",
+              qUtf8Printable(QDir::toNativeSeparators(sessions)));
     d->folder = folder;
 }
 
@@ -147,8 +153,11 @@ QStringList SheetFiles::takeOrphans()
 void SheetFiles::dropOrphans()
 {
     for (SheetFilesPrivate::Orphan &orphan : d->orphans) {
-        for (const auto &[n, path] : queryFiles(orphan.folder))
-            QFile::remove(path);
+        for (const auto &[n, path] : queryFiles(orphan.folder)) {
+            if (!QFile::remove(path))
+                qCWarning(lcTavolo, "recovered sheet %s not removed; it is offered again",
+                          qUtf8Printable(QDir::toNativeSeparators(path)));
+        }
         orphan.lock->unlock();
         QDir().rmdir(orphan.folder);
     }

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "separatedformat.h"
 #include "sheetfiles.h"
+#include "tavologging.h"
 
 #include "kvncoreutility.h"
 #include "kvnprofile.h"
@@ -43,9 +44,19 @@ QString ReadSetting(const QString &section, const QString &key, const QString &f
 }
 
 bool WriteSetting(const QString &fileName, const QString &section, const QString &key,
-                  const QVariant &value)
+                  const QVariant &value, QString *error)
 {
-    return kvn::Profile::writeValue(programFolder() + fileName, section, key, value.toString());
+    return kvn::Profile::writeValue(programFolder() + fileName, section, key, value.toString(),
+                                    error);
+}
+
+void WriteSettingOrLog(const QString &fileName, const QString &section, const QString &key,
+                       const QVariant &value)
+{
+    QString error;
+    if (!WriteSetting(fileName, section, key, value, &error))
+        qCWarning(lcTavolo, "setting [%s] %s not saved: %s", qUtf8Printable(section),
+                  qUtf8Printable(key), qUtf8Printable(error));
 }
 
 namespace {
@@ -57,7 +68,7 @@ QString read(const char *section, const QString &key)
 
 void write(const char *section, const QString &key, const QVariant &value)
 {
-    WriteSetting(settingsFileName(), QLatin1String(section), key, value);
+    WriteSettingOrLog(settingsFileName(), QLatin1String(section), key, value);
 }
 
 QString numbered(const char *word, int n)

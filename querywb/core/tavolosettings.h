@@ -78,16 +78,21 @@ QString stateFolder();
 
 /** One value of @p fileName in the program folder, trimmed; empty when missing. Read whole. */
 QString ReadSetting(const QString &section, const QString &key, const QString &fileName);
-/** Writes one value (text or number) to @p fileName in the program folder. */
-bool WriteSetting(const QString &fileName, const QString &section, const QString &key,
-                  const QVariant &value);
+/** Writes one value (text or number) to @p fileName in the program folder. @return false, with
+ *  @p error set when given, when the file cannot be written. */
+[[nodiscard]] bool WriteSetting(const QString &fileName, const QString &section, const QString &key,
+                                const QVariant &value, QString *error = nullptr);
+/** WriteSetting() for values whose loss costs the user nothing but a default at the next start:
+ *  a failure is left in the log (halvera.tavolo), not shown. */
+void WriteSettingOrLog(const QString &fileName, const QString &section, const QString &key,
+                       const QVariant &value);
 
 /** The editor, history and export values read before the main window shows. */
 void readStartupSettings(Settings &s);
 /** The export options; a separator that cannot separate values counts as missing. */
 void loadExportOptions(Settings &s);
 /** Writes the export options. @return false when the settings file cannot be written. */
-bool saveExportOptions(const ExportOptions &options);
+[[nodiscard]] bool saveExportOptions(const ExportOptions &options);
 /** Keyword table; writes the twelve defaults when the count is missing or empty. */
 void loadKeywords(Settings &s);
 void loadTimeout(Settings &s);
@@ -100,7 +105,7 @@ int savedQueryCount();
 /** The text of query file @p n, or an empty text when it is missing or unreadable. */
 QString readQueryFile(int n);
 /** Saves query file @p n; the earlier file is replaced only once the new one is complete. */
-bool writeQueryFile(int n, const QString &text, QString *error = nullptr);
+[[nodiscard]] bool writeQueryFile(int n, const QString &text, QString *error = nullptr);
 /** Records how many query files the last save wrote: "nquerys" for the program folder's
  *  sheets; a session folder of its own loses the files past that count instead. */
 void saveQueryCount(int queryFiles);

@@ -27,7 +27,7 @@ public:
     /** Tries to connect with the fields as they are and says how it went. */
     bool test();
     /** Writes the data source. @return false when it was not written. */
-    bool save();
+    [[nodiscard]] bool save();
 
 Q_SIGNALS:
     /** A data source was written. */

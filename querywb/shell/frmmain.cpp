@@ -96,7 +96,7 @@ int layoutValue(const char *key)
 void writeLayoutValue(const char *key, int value)
 {
     // A layout that is not kept costs the user a resize at the next start, nothing more.
-    WriteSetting(settingsFileName(), QLatin1String(LayoutSection), QLatin1String(key), value);
+    WriteSettingOrLog(settingsFileName(), QLatin1String(LayoutSection), QLatin1String(key), value);
 }
 
 // The transaction buttons whose enabled state a busy phase puts back.

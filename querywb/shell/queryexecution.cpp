@@ -670,6 +670,15 @@ int chosenSource(FrmMain *main)
     return dataSources().FindDataSource(sheet->chosenDataSource());
 }
 
+void endTransaction(QWidget *parent, const QString &operation, DbAccess::Connection *connection,
+                    bool (DbAccess::Connection::*end)())
+{
+    if ((connection->*end)())
+        return;
+    const DbAccess::DbError error = connection->lastError();
+    critical(parent, kvn::errorText(operation, error.Number(), error.Description()));
+}
+
 } // namespace
 
 void FrmMain::BeginTransaction()
@@ -677,8 +686,16 @@ void FrmMain::BeginTransaction()
     const int d = chosenSource(this);
     if (d == 0 || dataSources().entry(d).InTransaction)
         return;
+    // A transaction the driver refused is not shown as open: what follows would be committed
+    // statement by statement while the user counts on undoing it.
+    DbAccess::Connection *connection = dataSources().connection(d);
+    if (!connection->BeginTrans()) {
+        const DbAccess::DbError error = connection->lastError();
+        critical(this, kvn::errorText(QStringLiteral("BeginTransaction"), error.Number(),
+                                      error.Description()));
+        return;
+    }
     dataSources().entry(d).InTransaction = true;
-    dataSources().connection(d)->BeginTrans(); // a failure is passed over, as the buttons are
     button(QStringLiteral("cmdIniTrx"))->setEnabled(false);
     button(QStringLiteral("cmdFinTrx"))->setEnabled(true);
     button(QStringLiteral("cmdRollTrx"))->setEnabled(true);
@@ -690,8 +707,11 @@ void FrmMain::CommitTransaction()
     if (d == 0 || !dataSources().entry(d).InTransaction ||
         !AskYesNo(this, QStringLiteral("Confirma finalizar transacción activa.")))
         return;
+    // The connection is back in autocommit and no transaction is open, whether or not ending it
+    // worked; a failure is said, never taken for success.
     dataSources().entry(d).InTransaction = false;
-    dataSources().connection(d)->CommitTrans();
+    endTransaction(this, QStringLiteral("CommitTransaction"), dataSources().connection(d),
+                   &DbAccess::Connection::CommitTrans);
     button(QStringLiteral("cmdIniTrx"))->setEnabled(true);
     button(QStringLiteral("cmdFinTrx"))->setEnabled(false);
     button(QStringLiteral("cmdRollTrx"))->setEnabled(false);
@@ -703,8 +723,11 @@ void FrmMain::RollbackTransaction()
     if (d == 0 || !dataSources().entry(d).InTransaction ||
         !AskYesNo(this, QStringLiteral("Confirma cancelar transacción activa.")))
         return;
+    // The connection is back in autocommit and no transaction is open, whether or not ending it
+    // worked; a failure is said, never taken for success.
     dataSources().entry(d).InTransaction = false;
-    dataSources().connection(d)->RollbackTrans();
+    endTransaction(this, QStringLiteral("RollbackTransaction"), dataSources().connection(d),
+                   &DbAccess::Connection::RollbackTrans);
     button(QStringLiteral("cmdIniTrx"))->setEnabled(true);
     button(QStringLiteral("cmdFinTrx"))->setEnabled(false);
     button(QStringLiteral("cmdRollTrx"))->setEnabled(false);

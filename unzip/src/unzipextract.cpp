@@ -1,5 +1,7 @@
 #include "unzipextract.h"
 
+#include "unziplogging.h"
+
 #include <QFile>
 #include <QScopeGuard>
 #include <QThread>
@@ -17,6 +19,8 @@
 #include <cstring>
 
 namespace kvnunzip {
+
+Q_LOGGING_CATEGORY(lcUnzip, "halvera.unzip", QtInfoMsg)
 
 namespace {
 
@@ -294,7 +298,9 @@ bool EntryWriter::finish(Outcome &outcome)
     if (m_pendingCr && !writeOut("\r", 1, outcome))
         return false;
     const timespec times[2] = {{m_job.mtime, 0}, {m_job.mtime, 0}};
-    ::futimens(m_fd, times);
+    if (::futimens(m_fd, times) != 0)
+        qCWarning(lcUnzip, "%s: date not restored (%s)", qUtf8Printable(m_job.name),
+                  qUtf8Printable(systemError()));
     const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0 ||
         (!m_direct && ::renameat(m_job.folder->fd, m_temporary.constData(), m_job.folder->fd,
@@ -326,8 +332,9 @@ void EntryWriter::abandon()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (!m_temporary.isEmpty())
-        ::unlinkat(m_job.folder->fd, m_temporary.constData(), 0);
+    if (!m_temporary.isEmpty() && ::unlinkat(m_job.folder->fd, m_temporary.constData(), 0) != 0)
+        qCWarning(lcUnzip, "partial file %s left behind (%s)", m_temporary.constData(),
+                  qUtf8Printable(systemError()));
     m_temporary.clear();
 }
 
@@ -619,7 +626,7 @@ Folder FolderCache::get(const QString &relative, Problem &problem)
     // Jobs keep their folders open; the cache only bounds how many it holds itself.
     if (m_open.size() >= 256)
         m_open.clear();
-    const Folder folder = std::make_shared<FolderHandle>(fd, made);
+    Folder folder = std::make_shared<FolderHandle>(fd, made);
     m_open.insert(relative, folder);
     return folder;
 }

@@ -22,7 +22,7 @@ void cXmlExplorer::setFileName(const QString &fileName)
 void cXmlExplorer::StartExplorer()
 {
     // Definitions that cannot be used are skipped and logged; the window notes them.
-    languages().Load(m_langPath);
+    static_cast<void>(languages().Load(m_langPath));
     FrmViewTree window(&languages());
     window.loadFile(m_fileName);
     window.exec();

@@ -5,6 +5,7 @@
 #include "kvnprompt.h"
 #include "kvnutility.h"
 #include "previewpane.h"
+#include "xmlexplorerlogging.h"
 #include "xmlsourcefile.h"
 #include "xmltree.h"
 
@@ -154,8 +155,15 @@ public:
         views->setCurrentWidget(tab == 0   ? static_cast<QWidget *>(treeView)
                                 : tab == 1 ? static_cast<QWidget *>(web1)
                                            : static_cast<QWidget *>(txtCode));
-        if (tab >= 2)
-            loadPendingSource();
+        if (tab >= 2 && !pendingSource.isEmpty()) {
+            const QString path = pendingSource;
+            QString error;
+            if (!loadPendingSource(&error)) {
+                qCWarning(lcXmlExplorer, "%s: source not shown: %s", qUtf8Printable(path),
+                          qUtf8Printable(error));
+                lblFile->setText(FrmViewTree::tr("%1 cannot be read: %2").arg(path, error));
+            }
+        }
     }
     // Reads @p path into the source view now, or when its tab is first shown for a large file.
     bool loadSource(const QString &path, QString *error)
@@ -328,7 +336,9 @@ void FrmViewTree::loadFile(const QString &name)
         d->lblMessage->hide(); // the label says it all
     }
     if (d->languages) {
-        d->languages->SetLang(fileName, d->txtCode);
+        if (!d->languages->SetLang(fileName, d->txtCode))
+            qCWarning(lcXmlExplorer, "%s: source view keeps its colours: %s",
+                      qUtf8Printable(fileName), qUtf8Printable(d->languages->errorString()));
         const QStringList skipped = d->languages->problems();
         d->lblLanguages->setVisible(!skipped.isEmpty());
         d->lblLanguages->setText(

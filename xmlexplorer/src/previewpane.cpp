@@ -1,5 +1,7 @@
 #include "previewpane.h"
 
+#include "xmlexplorerlogging.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 namespace xmlexplorer {
+
+Q_LOGGING_CATEGORY(lcXmlExplorer, "halvera.xmlexplorer", QtInfoMsg)
 
 namespace {
 
@@ -201,6 +205,9 @@ void PreviewPane::showEvent(QShowEvent *event)
     connect(d->view, &QWebEngineView::loadStarted, this, [this] { d->setLoading(true); });
     connect(d->view, &QWebEngineView::loadFinished, this, [this](bool ok) {
         d->setLoading(false);
+        if (!ok)
+            qCWarning(lcXmlExplorer, "preview of %s did not load",
+                      qUtf8Printable(d->view->url().toDisplayString()));
         Q_EMIT loadFinished(ok);
     });
     if (d->url.isValid())

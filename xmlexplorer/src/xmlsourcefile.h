@@ -18,13 +18,13 @@ class XmlSourceFile
 {
 public:
     /** Reads @p path. @return false (errorString()) when it cannot be read. */
-    bool load(const QString &path);
+    [[nodiscard]] bool load(const QString &path);
     QString text() const { return m_text; }
     /** The text, handed over: the file keeps only how it is stored. */
     QString takeText() { return std::exchange(m_text, QString()); }
     /** Writes @p text to @p path in the encoding the loaded file had (UTF-8 when none was
      *  loaded). @return false (errorString()) when the file cannot be written. */
-    bool save(const QString &path, const QString &text);
+    [[nodiscard]] bool save(const QString &path, const QString &text);
 
     /** The encoding the file is written in: "UTF-8", "UTF-16LE", the declared name, or
      *  "bytes" for a file kept byte for byte. */

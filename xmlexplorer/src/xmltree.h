@@ -33,7 +33,7 @@ public:
     void setImages(const QList<QIcon> &images);
     /** Parses @p path (a file path or a "file:///" address) and, when it parses, rebuilds the
      *  tree. @return false (errorString()) when it does not; the tree keeps its items. */
-    bool OpenXMLFile(const QString &path);
+    [[nodiscard]] bool OpenXMLFile(const QString &path);
     /** Releases the parsed document; the tree's items stay. */
     void CloseXMLFile();
 

@@ -3,6 +3,8 @@
 #include "caughterror.h"
 #include "plugindialog.h"
 
+#include <QLoggingCategory>
+
 namespace plugin {
 
 PluginObject::PluginObject(PluginInfo info, kvn::TextBuffer &generator, QObject *parent)
@@ -43,6 +45,8 @@ bool PluginObject::Start()
         const CaughtError error = CaughtError::from(std::current_exception());
         m_errNumber = QString::number(error.number);
         m_errMessage = error.message;
+        qCWarning(logCategory(), "Start failed with error %d: %s", error.number,
+                  qUtf8Printable(error.message));
         return false;
     }
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QLoggingCategory;
+
 namespace plugin {
 
 class PluginDialog;
@@ -83,6 +85,9 @@ protected:
 
     /** A new dialog that builds its fragment in @p generator. */
     virtual std::unique_ptr<PluginDialog> createDialog(kvn::TextBuffer &generator) = 0;
+    /** The plug-in's logging category: an error Start() hands to the host is logged there too,
+     *  for the host that does not look. */
+    virtual const QLoggingCategory &logCategory() const = 0;
 
 private:
     PluginInfo m_info;

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QHash>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -78,10 +80,15 @@ protected:
             throw std::runtime_error("no dialog today");
         return std::make_unique<ProbeDialog>(buffer, fault);
     }
+    const QLoggingCategory &logCategory() const override
+    {
+        static const QLoggingCategory category("halvera.probe");
+        return category;
+    }
 };
 
 // Acts on the plug-in's dialog once Start() has shown it.
-void whenDialogShows(std::function<void(plugin::PluginDialog *)> action)
+void whenDialogShows(const std::function<void(plugin::PluginDialog *)> &action)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(5);
@@ -311,6 +318,10 @@ void TestPluginObject::errorsAreCaught()
     probe.fault = fault;
     if (fault != Fault::CreateFails)
         whenDialogShows(pressOk);
+    // A host that does not read the error fields still finds it in the log.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(u"^Start failed with error %1: "_s.arg(number) +
+                                            QRegularExpression::escape(message) + u'$'));
     QCOMPARE(probe.Start(), false);
     QCOMPARE(probe.ErrNumber(), number);
     QCOMPARE(probe.ErrMessage(), message);

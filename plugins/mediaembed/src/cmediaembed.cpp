@@ -2,9 +2,17 @@
 
 #include "frmplugin.h"
 
+#include <QLoggingCategory>
+
 using namespace Qt::StringLiterals;
 
 namespace mediaembed {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPlugin, "halvera.mediaembed", QtInfoMsg)
+
+} // namespace
 
 cMediaEmbed::cMediaEmbed(QObject *parent)
     : PluginObject(
@@ -28,6 +36,11 @@ kvn::TextBuffer &cMediaEmbed::generatorBuffer()
 std::unique_ptr<plugin::PluginDialog> cMediaEmbed::createDialog(kvn::TextBuffer &generator)
 {
     return std::make_unique<FrmPlugin>(generator);
+}
+
+const QLoggingCategory &cMediaEmbed::logCategory() const
+{
+    return lcPlugin();
 }
 
 } // namespace mediaembed

@@ -21,6 +21,7 @@ public:
 
 protected:
     std::unique_ptr<plugin::PluginDialog> createDialog(kvn::TextBuffer &generator) override;
+    const QLoggingCategory &logCategory() const override;
 };
 
 } // namespace mediaembed

@@ -2,9 +2,17 @@
 
 #include "frmplugin.h"
 
+#include <QLoggingCategory>
+
 using namespace Qt::StringLiterals;
 
 namespace mediaobject {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPlugin, "halvera.mediaobject", QtInfoMsg)
+
+} // namespace
 
 cMediaObject::cMediaObject(QObject *parent)
     : PluginObject(
@@ -27,6 +35,11 @@ kvn::TextBuffer &cMediaObject::generatorBuffer()
 std::unique_ptr<plugin::PluginDialog> cMediaObject::createDialog(kvn::TextBuffer &generator)
 {
     return std::make_unique<FrmPlugin>(generator);
+}
+
+const QLoggingCategory &cMediaObject::logCategory() const
+{
+    return lcPlugin();
 }
 
 } // namespace mediaobject

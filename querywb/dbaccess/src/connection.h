@@ -56,8 +56,9 @@ public:
     void setCommandTimeout(int seconds); // 0: no limit for each statement
 
     // An empty connectionString opens the one set before. options is accepted and ignored.
-    bool Open(const QString &connectionString = QString(), const QString &user = QString(),
-              const QString &password = QString(), int options = -1);
+    [[nodiscard]] bool Open(const QString &connectionString = QString(),
+                            const QString &user = QString(), const QString &password = QString(),
+                            int options = -1);
     int State() const;
     void Close();
 
@@ -80,11 +81,11 @@ public:
     // Opens the connection again with what it was opened with, after it was lost (the server
     // went away or ended the session); the old handle is let go, and an open transaction with it.
     // Waits for the driver: call it off the window's thread.
-    bool Reconnect();
+    [[nodiscard]] bool Reconnect();
 
-    bool BeginTrans();
-    bool CommitTrans();
-    bool RollbackTrans();
+    [[nodiscard]] bool BeginTrans();
+    [[nodiscard]] bool CommitTrans();
+    [[nodiscard]] bool RollbackTrans();
 
     // Runs sql and waits for it. Returns the record set (open) when the statement gives rows,
     // otherwise nullptr with recordsAffected set (-1 when unknown); on failure nullptr and

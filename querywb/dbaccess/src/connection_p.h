@@ -14,7 +14,7 @@ public:
 
     bool isOpen() const { return dbc || native; }
     // Opens the resolved string with the engine chosen at Open.
-    bool connect(DbError *error);
+    [[nodiscard]] bool connect(DbError *error);
 
     std::shared_ptr<Odbc::Dbc> dbc;
     // SQLite databases are read through libsqlite3 rather than the SQLite3 driver; then this is

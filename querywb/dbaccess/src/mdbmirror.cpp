@@ -2,6 +2,7 @@
 
 #include "jetheader.h"
 #include "mdbmirrorformat.h"
+#include "tavologging.h"
 
 #include "kvncoreutility.h"
 
@@ -268,7 +269,7 @@ QString MdbMirror::accessFile(const QString &connectionString)
     if (!keyValue(connectionString, QLatin1String("Provider"))
              .startsWith(QLatin1String("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive))
         return QString();
-    const QString path = keyValue(connectionString, QLatin1String("Data Source"));
+    QString path = keyValue(connectionString, QLatin1String("Data Source"));
     if (path.isEmpty() || !QFileInfo(path).isFile() || isSqliteFile(path))
         return QString();
     return path;
@@ -295,7 +296,7 @@ QString MdbMirror::databasePassword(const QString &connectionString, const QStri
 {
     // The key Jet itself reads comes first, then PWD, which ODBC strings for Access files use.
     for (const char *key : {"Jet OLEDB:Database Password", "PWD"}) {
-        const QString value = keyValue(connectionString, QLatin1String(key));
+        QString value = keyValue(connectionString, QLatin1String(key));
         if (!value.isEmpty())
             return value;
     }
@@ -334,7 +335,7 @@ QString MdbMirror::mirrorFor(const QString &accessFile, const QString &password,
     // reason to refuse a file that can be read.
     const QFileInfo info(accessFile);
     const SourceStamp stamp = stampOf(info);
-    const QString target = mirrorPath(accessFile);
+    QString target = mirrorPath(accessFile);
     QMutexLocker lock(&buildMutex);
     if (isCurrent(target, stamp))
         return target;
@@ -345,7 +346,9 @@ QString MdbMirror::mirrorFor(const QString &accessFile, const QString &password,
     } else {
         // The mirrors hold the files' data, that of password-protected files too: only the user
         // may read them.
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qCWarning(tavolo::lcTavolo, "cache folder %s not made private to the user",
+                      qUtf8Printable(QDir::toNativeSeparators(folder)));
         if (build(stamp, target, progress, &failure))
             return target;
     }

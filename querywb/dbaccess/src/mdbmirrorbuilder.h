@@ -27,7 +27,7 @@ public:
 
     // Fills target, an existing empty file, with the tables and views of source. On failure
     // errorString() says why, in words that follow "the file cannot be opened: ".
-    bool build(const Source &source, const QString &target);
+    [[nodiscard]] bool build(const Source &source, const QString &target);
     QString errorString() const;
 
 private:

@@ -77,8 +77,9 @@ public:
     // lock types are taken as those. Without AsyncExecute it returns once the statement has
     // executed (rows ready, or finished). Returns false when the statement could not be started
     // or, when synchronous, failed; the error is in lastError().
-    bool Open(const QString &source, Connection *connection, int cursorType = OpenForwardOnly,
-              int lockType = LockReadOnly, int options = CmdText | AsyncExecute);
+    [[nodiscard]] bool Open(const QString &source, Connection *connection,
+                            int cursorType = OpenForwardOnly, int lockType = LockReadOnly,
+                            int options = CmdText | AsyncExecute);
 
     // Values for the ? markers of the statements opened from now on, in order: a null QVariant
     // binds NULL, integers and reals bind as numbers, anything else as text. Empty: none.

@@ -17,8 +17,9 @@ public:
 
     // execute runs the statement on an ODBC connection; nativeSql, with the parameters, is what
     // runs on a native SQLite one.
-    bool start(Connection *connection, StatementRun::ExecuteFunction execute, const QString &text,
-               const QString &nativeSql, const QHash<QString, QString> &renames);
+    [[nodiscard]] bool start(Connection *connection, StatementRun::ExecuteFunction execute,
+                             const QString &text, const QString &nativeSql,
+                             const QHash<QString, QString> &renames);
     // Takes notice of the end of execution: the first block, or the final error.
     void settle();
     // Ends the run: cancels it when still going, waits a little, abandons it when it must.

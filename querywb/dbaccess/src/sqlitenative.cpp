@@ -1,6 +1,7 @@
 #include "sqlitenative_p.h"
 
 #include "odbc_p.h"
+#include "tavologging.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -364,8 +365,10 @@ std::shared_ptr<Database> Database::open(const OpenOptions &options, DbError *er
         *error = check;
         return nullptr;
     }
-    if (options.foreignKeys)
-        db->exec(QStringLiteral("PRAGMA foreign_keys = ON"), &check); // best effort, as the driver
+    // Best effort, as the driver does.
+    if (options.foreignKeys && !db->exec(QStringLiteral("PRAGMA foreign_keys = ON"), &check))
+        qCWarning(tavolo::lcTavolo, "foreign keys not switched on: %s",
+                  qUtf8Printable(check.Description()));
     return db;
 }
 

@@ -72,10 +72,11 @@ public:
     bool readOnly() const { return m_readOnly; }
 
     // Runs statements that give no rows (BEGIN, COMMIT, ROLLBACK, pragmas).
-    bool exec(const QString &sql, DbError *error, DbError::Kind kind = DbError::StatementFailed);
-    bool beginTransaction(DbError *error);
-    bool commitTransaction(DbError *error);
-    bool rollbackTransaction(DbError *error);
+    [[nodiscard]] bool exec(const QString &sql, DbError *error,
+                            DbError::Kind kind = DbError::StatementFailed);
+    [[nodiscard]] bool beginTransaction(DbError *error);
+    [[nodiscard]] bool commitTransaction(DbError *error);
+    [[nodiscard]] bool rollbackTransaction(DbError *error);
     bool inTransaction() const;
 
     // Stops every statement running on the connection now, from any thread: for closing it.
@@ -121,10 +122,10 @@ private:
     Run() = default;
     // Prepares the next statement of the text; false at its end. A statement that fails to
     // prepare is kept as *failure, to be reported as that result.
-    bool prepareNext(DbError *failure);
-    bool bindParameters(DbError *failure);
+    [[nodiscard]] bool prepareNext(DbError *failure);
+    [[nodiscard]] bool bindParameters(DbError *failure);
     // Reads the prepared statement's result: rows into blocks, or its change count.
-    bool readResult(DbError *failure);
+    [[nodiscard]] bool readResult(DbError *failure);
     // Waits for the reader to ask for the next result; false on cancel.
     bool waitForNext();
     void describe();

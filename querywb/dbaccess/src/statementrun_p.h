@@ -231,17 +231,17 @@ private:
     StatementRun() = default;
     // Reads the result the statement is at (rc: of the execution or of SQLMoreResults): its
     // row count, or its rows into blocks. False when it failed or was cancelled.
-    bool readResult(SQLRETURN rc, DbError *failure);
+    [[nodiscard]] bool readResult(SQLRETURN rc, DbError *failure);
     // Moves the statement to its next result once the reader asks; false when there is none
     // or the run is cancelled. rc is then that of SQLMoreResults.
     bool nextResult(SQLRETURN *rc);
-    bool describe(int columnCount, DbError *failure);
+    [[nodiscard]] bool describe(int columnCount, DbError *failure);
     bool describeColumn(int column, QString *name, SQLSMALLINT *sqlType, SQLULEN *size,
                         SQLSMALLINT *digits, SQLSMALLINT *nullable);
-    bool fetchBlock(RowBlock *block, DbError *failure, bool *atEnd);
+    [[nodiscard]] bool fetchBlock(RowBlock *block, DbError *failure, bool *atEnd);
     void packRow(RowBlock *block, int row);
-    bool readLongValue(int row, const ColumnInfo &col, int column, bool *positioned,
-                       QByteArray *whole);
+    [[nodiscard]] bool readLongValue(int row, const ColumnInfo &col, int column, bool *positioned,
+                                     QByteArray *whole);
     void finish(const DbError &failure);
     DbError executionError(DbError failure) const;
 

@@ -49,7 +49,8 @@ public:
 
     // Bytes written so far, buffered ones included.
     std::uint64_t position() const { return m_flushed + m_used; }
-    // Hands the buffer to the device; false once any write has failed.
+    // Hands the buffer to the device; false once any write has failed. A failure is kept (ok(),
+    // errorString()), so a writer may flush as it goes and look once at the end.
     bool flush();
     bool ok() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }

@@ -127,7 +127,7 @@ public:
      * @p pdfFile when one is given. Fails (see printError()) when the print would go to a PDF
      * file that nobody named, as it does on a system without printers.
      */
-    bool print(const QString &pdfFile = QString());
+    [[nodiscard]] bool print(const QString &pdfFile = QString());
     /**
      * Prints on @p printer's device and set-up (its printer or output file, paper, orientation,
      * copies, duplex, colour, paper source) instead of the system's default printer; nullptr

@@ -18,11 +18,11 @@ public:
     GridFileWriter &operator=(const GridFileWriter &) = delete;
 
     // Opens the output and writes what comes before the first data row.
-    virtual bool begin() = 0;
+    [[nodiscard]] virtual bool begin() = 0;
     // Data rows 1 to rowCount(), in order. Write errors show at finish().
     virtual void writeRow(int row) = 0;
     // Writes what follows the last row and puts the file in place.
-    virtual bool finish() = 0;
+    [[nodiscard]] virtual bool finish() = 0;
     virtual int rowCount() const = 0;
 
     QString errorString() const { return m_error; }

@@ -55,7 +55,7 @@ public:
      */
     QPageLayout pageLayout(const QPagedPaintDevice *device) const;
     /** Puts pageLayout() on the printer; false (see errorString()) when it is invalid. */
-    bool applyPageLayout(QPrinter *printer);
+    [[nodiscard]] bool applyPageLayout(QPrinter *printer);
 
     /** Pages the whole grid takes on @p device with the settings; 0 when the margins do not fit. */
     int pageCount(const QPagedPaintDevice *device);
@@ -66,7 +66,7 @@ public:
      * margins that do not fit, a range that starts after the last page, or a printer that
      * cannot be painted on.
      */
-    bool print(QPrinter *printer);
+    [[nodiscard]] bool print(QPrinter *printer);
 
     /**
      * Paints page @p page (counted from 1) into @p pageRect, the printable area of the page in

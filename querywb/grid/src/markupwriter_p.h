@@ -26,6 +26,7 @@ public:
     // The same escaping, also of tabs and line feeds, for attribute values.
     static QByteArray attribute(const QString &value, bool *changed);
 
+    // A failure is kept (errorString()): a writer may flush as it goes and look once at the end.
     bool flush();
     QString errorString() const { return m_error; }
 

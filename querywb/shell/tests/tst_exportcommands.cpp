@@ -352,7 +352,8 @@ void tst_ExportCommands::cleanup()
 {
     // The export options go back to what a first start has.
     for (const char *key : {"Separator", "ByteOrderMark", "NullAsEmpty"})
-        WriteSetting(settingsFileName(), QStringLiteral("Export"), QLatin1String(key), QString());
+        QVERIFY(WriteSetting(settingsFileName(), QStringLiteral("Export"), QLatin1String(key),
+                             QString()));
     testing::closeWorkbench(m_main);
     kvn::Prompt::setBackend(nullptr);
 }

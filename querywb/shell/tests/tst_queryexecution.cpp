@@ -80,6 +80,7 @@ private Q_SLOTS:
     void criticalCommandDeclined();
     void refusals();
     void transactions();
+    void failedCommitIsSaid();
     void rollbackOnDisconnect();
     void stopKeepsLoadedRows_data();
     void stopKeepsLoadedRows();
@@ -296,6 +297,36 @@ void tst_QueryExecution::transactions()
     const qsizetype asked = kvn::Prompt::history().size();
     m_main->CommitTransaction();
     QCOMPARE(kvn::Prompt::history().size(), asked);
+}
+
+void tst_QueryExecution::failedCommitIsSaid()
+{
+    if (m_backend != QLatin1String("postgresql"))
+        QSKIP("a deferred constraint that fails at COMMIT needs PostgreSQL");
+    const QString error = testing::runStatements(
+        m_connect, {"DROP TABLE IF EXISTS tx_child", "DROP TABLE IF EXISTS tx_parent",
+                    "CREATE TABLE tx_parent (id INTEGER PRIMARY KEY)",
+                    "CREATE TABLE tx_child (pid INTEGER REFERENCES tx_parent "
+                    "DEFERRABLE INITIALLY DEFERRED)"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_main->button(QStringLiteral("cmdIniTrx"))->trigger();
+    sheet()->setSqlText(QStringLiteral("INSERT INTO tx_child VALUES (5)")); // no parent 5
+    m_prompts->queueAnswer(QStringLiteral("No")); // "SQL Query returns records"
+    QVERIFY(testing::runQuery(m_main.get()));
+
+    m_prompts->queueAnswer(QStringLiteral("Yes")); // "Confirma finalizar transacción activa."
+    m_main->button(QStringLiteral("cmdFinTrx"))->trigger();
+    const kvn::PromptRecord said = kvn::Prompt::history().constLast();
+    QVERIFY2(said.text.startsWith(QLatin1String("CommitTransaction : ")) &&
+                 said.text.contains(QLatin1String("tx_child")),
+             qPrintable(said.text));
+    // The transaction is over either way (the server rolled it back): the buttons say so.
+    QVERIFY(!dataSources().entry(1).InTransaction);
+    QVERIFY(m_main->button(QStringLiteral("cmdIniTrx"))->isEnabled());
+    QVERIFY(!m_main->button(QStringLiteral("cmdFinTrx"))->isEnabled());
+    sheet()->setSqlText(QStringLiteral("SELECT COUNT(*) FROM tx_child"));
+    QVERIFY(testing::runQuery(m_main.get()));
+    QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("0"));
 }
 
 void tst_QueryExecution::rollbackOnDisconnect()

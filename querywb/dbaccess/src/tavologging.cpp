@@ -1,0 +1,7 @@
+#include "tavologging.h"
+
+namespace tavolo {
+
+Q_LOGGING_CATEGORY(lcTavolo, "halvera.tavolo", QtInfoMsg)
+
+} // namespace tavolo
