@@ -127,6 +127,7 @@ private Q_SLOTS:
     void savingBrokenXmlKeepsTree();
     void failedSaveKeepsText();
     void largeSourceWaitsForItsTab();
+    void largeSourceGoneBeforeItsTabIsSaid();
     void openFileShowsChosenFile();
     void cancelledOpenChangesNothing();
     void foldersSwapImages();
@@ -309,12 +310,22 @@ void TestFrmViewTree::failedSaveKeepsText()
     QCOMPARE(items(s.tree), BookItems);
 }
 
-void TestFrmViewTree::largeSourceWaitsForItsTab()
+namespace {
+
+// A document whose source view is filled only when its tab is first shown.
+QByteArray largeDocument()
 {
     QByteArray xml = "<r>\n";
     while (xml.size() <= FrmViewTree::DeferredSourceSize)
         xml += "<i>some text</i>\n";
-    xml += "</r>\n";
+    return xml + "</r>\n";
+}
+
+} // namespace
+
+void TestFrmViewTree::largeSourceWaitsForItsTab()
+{
+    const QByteArray xml = largeDocument();
     Session s(xml);
     QVERIFY(s.code->Text().isEmpty());
     QCOMPARE(s.tree->model()->index(0, 0).data().toString(), u"r"_s);
@@ -327,6 +338,17 @@ void TestFrmViewTree::largeSourceWaitsForItsTab()
     QCOMPARE(s.code->Text().size(), xml.size());
     s.window.saveFileCommand();
     QCOMPARE(readAll(s.path), xml);
+}
+
+void TestFrmViewTree::largeSourceGoneBeforeItsTabIsSaid()
+{
+    Session s(largeDocument());
+    QVERIFY(QFile::remove(s.path));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"source not shown"_s));
+    s.tabs->setCurrentIndex(2);
+    QVERIFY(s.code->Text().isEmpty());
+    QVERIFY2(s.label->text().startsWith(s.path + u" cannot be read: "_s),
+             qPrintable(s.label->text()));
 }
 
 void TestFrmViewTree::openFileShowsChosenFile()
