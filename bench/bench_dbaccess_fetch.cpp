@@ -166,7 +166,8 @@ inline void addText(double *checksum, qint64 *cut, SQLLEN length, SQLLEN room, i
     }
     if (length == SQL_NO_TOTAL || length > room)
         ++*cut;
-    *checksum += double(length / charSize);
+    const auto characters = length / charSize; // whole characters, as the text has them
+    *checksum += double(characters);
 }
 
 // One row per SQLFetch, as the layer fetches from a driver that does not report SQL_GD_BLOCK:
@@ -339,7 +340,10 @@ Result layerLoop(const QString &connect, const QString &select, bool values)
     connection.setCommandTimeout(0);
     const Stopwatch stopwatch;
     DbAccess::Recordset rs;
-    rs.Open(select, &connection);
+    if (!rs.Open(select, &connection)) {
+        std::fprintf(stderr, "layer: %s\n", qPrintable(rs.lastError().Description()));
+        return result;
+    }
     while (rs.State() == DbAccess::Recordset::StateExecuting)
         QThread::usleep(200);
     if (rs.lastError().isError()) {
@@ -347,6 +351,7 @@ Result layerLoop(const QString &connect, const QString &select, bool values)
         return result;
     }
     std::vector<DbAccess::Field> fields;
+    fields.reserve(std::size_t(rs.fieldCount()));
     for (int c = 0; c < rs.fieldCount(); ++c)
         fields.push_back(rs.Fields(c));
     double checksum = 0;
@@ -591,7 +596,7 @@ int main(int argc, char **argv)
     DbAccess::Connection::setNativeSqlite(false);
 
     bool ok = true;
-    const qint64 rows = args.size() > 0 ? args.at(0).toLongLong(&ok) : 1000000;
+    const qint64 rows = !args.isEmpty() ? args.at(0).toLongLong(&ok) : 1000000;
     const int runs = std::max(1, parser.value(runsOption).toInt());
     const QString only = parser.value(onlyOption);
     const QString driver = parser.value(driverOption).toLower();
