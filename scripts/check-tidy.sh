@@ -17,7 +17,22 @@ if ((${#files[@]} == 0)); then
 fi
 # The compile commands are GCC's: clang is told to pass over GCC's warning options and not to
 # turn its own warnings into errors (the GCC build does that part).
-printf '%s\n' "${files[@]}" |
-    xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet \
-        --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error
+tidy() {
+    local database=$1
+    shift
+    printf '%s\n' "$@" |
+        xargs -P "$(nproc)" -n 1 clang-tidy -p "$database" --quiet \
+            --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error
+}
+fuzzers=()
+others=()
+for file in "${files[@]}"; do
+    if [[ $file == fuzz/* ]]; then fuzzers+=("$file"); else others+=("$file"); fi
+done
+((${#others[@]} == 0)) || tidy "$build" "${others[@]}"
+# The fuzzers are compiled by the fuzz preset alone: its configuration has their commands.
+if ((${#fuzzers[@]} > 0)); then
+    cmake --preset fuzz >/dev/null
+    tidy build/fuzz "${fuzzers[@]}"
+fi
 echo "tidy: ${#files[@]} files changed by $commit, no finding"
