@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the workbench as its history file and checks the list made of it:
 // one item per line, newest first, numbered from 1, no line ending left in a statement.
+#include "fuzzinput.h"
 #include "history.h"
 #include "tavolosettings.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -38,12 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     tavolo::settings().HistoryFolder = folder->path() + QLatin1Char('/');
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    {
-        QFile file(tavolo::historyFileName());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(bytes) != bytes.size())
-            std::abort();
-    }
+    writeFuzzInput(tavolo::historyFileName(), bytes);
     QString error;
     const QList<tavolo::HistoryItem> items = tavolo::LoadHistoryList(&error);
     const QList<QByteArray> lines = expectedLines(bytes);

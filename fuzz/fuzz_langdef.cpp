@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the language set as a definition file, dresses an editor with the
 // language it defines and colours a text with it, so that the definition lexer's set-up from the
 // definition and its walk over text both run.
+#include "fuzzinput.h"
 #include "kvncodeeditor.h"
 #include "kvnlanguageset.h"
 
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -56,12 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > MaxInput)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    {
-        QFile file(h->folder.filePath(QStringLiteral("fuzz.def")));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(bytes) != bytes.size())
-            std::abort();
-    }
+    writeFuzzInput(h->folder.filePath(QStringLiteral("fuzz.def")), bytes);
     const bool loaded = h->set.Load(h->folder.path());
     // One file: it either loads as one language or is reported as one problem.
     if (loaded != (h->set.count() == 1) || h->set.problems().size() != 1 - h->set.count())

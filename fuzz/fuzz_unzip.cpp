@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the unzip engine as an archive file: the engine's own walk of the
 // central directory (localHeaderOffsets) and its reading of each entry's local header and data
 // by the workers, in a test run that writes nothing, and a listing.
+#include "fuzzinput.h"
 #include "unzipengine.h"
 #include "unzipextract.h"
 
@@ -25,12 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > MaxInput)
         return 0;
     const QString path = folder->filePath(QStringLiteral("fuzz.zip"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
-            std::abort();
-    }
+    writeFuzzInput(path, QByteArrayView(data, qsizetype(size)));
 
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

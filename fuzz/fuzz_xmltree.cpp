@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the XML explorer as a file, and walks the tree model made of the
 // parsed document: every item's parent leads back to it, and the items walked are the items the
 // document counts.
+#include "fuzzinput.h"
 #include "xmldocument_p.h"
 #include "xmltreemodel.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -41,12 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > MaxInput)
         return 0;
     const QString path = folder->filePath(QStringLiteral("fuzz.xml"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
-            std::abort();
-    }
+    writeFuzzInput(path, QByteArrayView(data, qsizetype(size)));
     QString error;
     const std::shared_ptr<xmlexplorer::XmlDocument> document =
         xmlexplorer::XmlDocument::parse(path, &error);
