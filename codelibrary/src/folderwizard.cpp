@@ -116,8 +116,7 @@ bool isNone(const QString &selected)
 
 } // namespace
 
-FolderWizard::FolderWizard(Kind kind, QWidget *parent)
-    : QDialog(parent), m_kind(kind), m_noun(textsFor(kind).noun)
+FolderWizard::FolderWizard(Kind kind, QWidget *parent) : QDialog(parent), m_kind(kind)
 {
     const KindTexts &texts = textsFor(kind);
     WizardParts::setUpDialog(this, texts.dialogName, texts.caption);
@@ -195,6 +194,11 @@ FolderWizard::FolderWizard(Kind kind, QWidget *parent)
 }
 
 FolderWizard::~FolderWizard() = default;
+
+QString FolderWizard::noun() const
+{
+    return textsFor(m_kind).noun;
+}
 
 bool FolderWizard::eventFilter(QObject *watched, QEvent *event)
 {
@@ -310,7 +314,7 @@ void FolderWizard::refusedWithoutLanguage()
 
 void FolderWizard::refusedName()
 {
-    kvn::Prompt::message(this, NameCheck::rejectionText(m_noun), kvn::MsgButtons::OK,
+    kvn::Prompt::message(this, NameCheck::rejectionText(noun()), kvn::MsgButtons::OK,
                          kvn::MsgIcon::Critical, QStringLiteral("No Filename Found."));
 }
 
@@ -341,8 +345,8 @@ void FolderWizard::newFolder()
         this,
         QStringLiteral("Type a New %1 Name.\n\nMake sure that the new %1 name is not yet on the "
                        "Library.")
-            .arg(m_noun),
-        QStringLiteral("Create NEW %1").arg(m_noun), QStringLiteral("User Defined"));
+            .arg(noun()),
+        QStringLiteral("Create NEW %1").arg(noun()), QStringLiteral("User Defined"));
     if (!NameCheck::isValid(name)) {
         refusedName();
         return;
@@ -355,11 +359,11 @@ void FolderWizard::newFolder()
         return;
     }
     showFailure(
-        this, QStringLiteral("Sorry Unable to Add New %1.").arg(m_noun),
-        {QStringLiteral("(1) A %1 having the same name is found on the library.").arg(m_noun),
+        this, QStringLiteral("Sorry Unable to Add New %1.").arg(noun()),
+        {QStringLiteral("(1) A %1 having the same name is found on the library.").arg(noun()),
          QStringLiteral("(2) Unable to Create %1 due to windows file and folder authorization.")
-             .arg(m_noun)},
-        QStringLiteral("%1 Creation Error.").arg(m_noun));
+             .arg(noun())},
+        QStringLiteral("%1 Creation Error.").arg(noun()));
 }
 
 void FolderWizard::renameFolder()
@@ -371,9 +375,9 @@ void FolderWizard::renameFolder()
     const QString old = m_lblSelected->text();
     if (isNone(old)) {
         kvn::Prompt::message(this,
-                             QStringLiteral("Please Select the %1 you want to rename.").arg(m_noun),
+                             QStringLiteral("Please Select the %1 you want to rename.").arg(noun()),
                              kvn::MsgButtons::OK, kvn::MsgIcon::Exclamation,
-                             QStringLiteral("No Selected %1").arg(m_noun));
+                             QStringLiteral("No Selected %1").arg(noun()));
         return;
     }
     const QString name = kvn::Prompt::input(
@@ -397,9 +401,9 @@ void FolderWizard::renameFolder()
                 browser->setLanguageText(shownAfter);
             reloadFolders();
         } else {
-            showFailure(this, QStringLiteral("Sorry Unable to Rename %1.").arg(m_noun),
+            showFailure(this, QStringLiteral("Sorry Unable to Rename %1.").arg(noun()),
                         renameOrDeleteCauses(textsFor(m_kind)),
-                        QStringLiteral("%1 Rename Error.").arg(m_noun));
+                        QStringLiteral("%1 Rename Error.").arg(noun()));
         }
     }
     clearSelection();
@@ -415,16 +419,16 @@ void FolderWizard::removeFolder()
             kvn::MsgDefault::Button2) != kvn::MsgResult::Yes)
         return;
     if (changeFolder(FolderOperation::Remove, m_lblSelected->text(), QString())) {
-        kvn::Prompt::message(this, QStringLiteral("%1 Deleted").arg(m_noun), kvn::MsgButtons::OK,
+        kvn::Prompt::message(this, QStringLiteral("%1 Deleted").arg(noun()), kvn::MsgButtons::OK,
                              kvn::MsgIcon::Information, QStringLiteral("Done"));
         m_list->clear();
         reloadFolders();
         clearSelection();
         return;
     }
-    showFailure(this, QStringLiteral("Sorry Unable to DELETE %1.").arg(m_noun),
+    showFailure(this, QStringLiteral("Sorry Unable to DELETE %1.").arg(noun()),
                 renameOrDeleteCauses(textsFor(m_kind)),
-                QStringLiteral("%1 Delete Error.").arg(m_noun));
+                QStringLiteral("%1 Delete Error.").arg(noun()));
 }
 
 } // namespace codelibrary

@@ -65,9 +65,10 @@ private:
     void refusedWithoutLanguage();
     void refusedName();
 
-    const Kind m_kind;
     /** "Language" or "Category", as the shared messages name the folders. */
-    const QString m_noun;
+    QString noun() const;
+
+    const Kind m_kind;
     QComboBox *m_cboLanguage = nullptr;
     QListWidget *m_list = nullptr;
     QLabel *m_lblSelected = nullptr;
