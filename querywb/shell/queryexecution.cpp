@@ -670,13 +670,15 @@ int chosenSource(FrmMain *main)
     return dataSources().FindDataSource(sheet->chosenDataSource());
 }
 
-void endTransaction(QWidget *parent, const QString &operation, DbAccess::Connection *connection,
-                    bool (DbAccess::Connection::*end)())
+// Begins, commits or rolls back; a failure is said with the driver's error. @return success.
+bool transactionStep(QWidget *parent, const QString &operation, DbAccess::Connection *connection,
+                     bool (DbAccess::Connection::*step)())
 {
-    if ((connection->*end)())
-        return;
+    if ((connection->*step)())
+        return true;
     const DbAccess::DbError error = connection->lastError();
     critical(parent, kvn::errorText(operation, error.Number(), error.Description()));
+    return false;
 }
 
 } // namespace
@@ -688,13 +690,9 @@ void FrmMain::BeginTransaction()
         return;
     // A transaction the driver refused is not shown as open: what follows would be committed
     // statement by statement while the user counts on undoing it.
-    DbAccess::Connection *connection = dataSources().connection(d);
-    if (!connection->BeginTrans()) {
-        const DbAccess::DbError error = connection->lastError();
-        critical(this, kvn::errorText(QStringLiteral("BeginTransaction"), error.Number(),
-                                      error.Description()));
+    if (!transactionStep(this, QStringLiteral("BeginTransaction"), dataSources().connection(d),
+                         &DbAccess::Connection::BeginTrans))
         return;
-    }
     dataSources().entry(d).InTransaction = true;
     button(QStringLiteral("cmdIniTrx"))->setEnabled(false);
     button(QStringLiteral("cmdFinTrx"))->setEnabled(true);
@@ -710,8 +708,8 @@ void FrmMain::CommitTransaction()
     // The connection is back in autocommit and no transaction is open, whether or not ending it
     // worked; a failure is said, never taken for success.
     dataSources().entry(d).InTransaction = false;
-    endTransaction(this, QStringLiteral("CommitTransaction"), dataSources().connection(d),
-                   &DbAccess::Connection::CommitTrans);
+    transactionStep(this, QStringLiteral("CommitTransaction"), dataSources().connection(d),
+                    &DbAccess::Connection::CommitTrans);
     button(QStringLiteral("cmdIniTrx"))->setEnabled(true);
     button(QStringLiteral("cmdFinTrx"))->setEnabled(false);
     button(QStringLiteral("cmdRollTrx"))->setEnabled(false);
@@ -726,8 +724,8 @@ void FrmMain::RollbackTransaction()
     // The connection is back in autocommit and no transaction is open, whether or not ending it
     // worked; a failure is said, never taken for success.
     dataSources().entry(d).InTransaction = false;
-    endTransaction(this, QStringLiteral("RollbackTransaction"), dataSources().connection(d),
-                   &DbAccess::Connection::RollbackTrans);
+    transactionStep(this, QStringLiteral("RollbackTransaction"), dataSources().connection(d),
+                    &DbAccess::Connection::RollbackTrans);
     button(QStringLiteral("cmdIniTrx"))->setEnabled(true);
     button(QStringLiteral("cmdFinTrx"))->setEnabled(false);
     button(QStringLiteral("cmdRollTrx"))->setEnabled(false);
