@@ -39,27 +39,31 @@ for file in "$@"; do
         status=1
         continue
     fi
+    if ! symbols=$(nm -D --defined-only "$file" | awk '{ print $NF }'); then
+        printf '%s: its symbols cannot be read\n' "$file" >&2
+        status=1
+        continue
+    fi
     unexpected=()
+    count=0
     while read -r symbol; do
-        top=$(outermost "$symbol")
-        case $top in
-        std | builtin | __gnu_cxx | __cxxabiv1 | Q* | qt_* | _init | _fini | __bss_start | _edata | _end) ;;
+        [[ -n $symbol ]] || continue
+        ((++count))
+        case $(outermost "$symbol") in
+        std | builtin | __gnu_cxx | __cxxabiv1 | Q* | qt_plugin_* | _init | _fini | __bss_start | \
+            _edata | _end) ;;
         __odr_asan* | __asan* | __ubsan* | __sancov*) ;;
-        kvn) [[ $kind == library ]] || unexpected+=("$symbol") ;;
+        kvn | qt_*) [[ $kind == library ]] || unexpected+=("$symbol") ;;
         *) unexpected+=("$symbol") ;;
         esac
-        if [[ $kind == plugin && $top == qt_* && $symbol != qt_plugin_* ]]; then
-            unexpected+=("$symbol")
-        fi
-    done < <(nm -D --defined-only "$file" | awk '{ print $NF }')
+    done <<<"$symbols"
     if ((${#unexpected[@]} > 0)); then
         printf '%s exports %d symbol(s) it does not mean to, for example:\n' "$file" \
             "${#unexpected[@]}" >&2
         printf '%s\n' "${unexpected[@]:0:10}" | c++filt | sed 's/^/  /' >&2
         status=1
     else
-        printf '%s: exports only what it means to (%d symbols)\n' "$file" \
-            "$(nm -D --defined-only "$file" | wc -l)"
+        printf '%s: exports only what it means to (%d symbols)\n' "$file" "$count"
     fi
 done
 exit $status
