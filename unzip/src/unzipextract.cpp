@@ -1,8 +1,7 @@
 #include "unzipextract.h"
 
-#include "unziplogging.h"
-
 #include <QFile>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -20,9 +19,10 @@
 
 namespace kvnunzip {
 
-Q_LOGGING_CATEGORY(lcUnzip, "halvera.unzip", QtInfoMsg)
-
 namespace {
+
+// The unzip component's messages.
+Q_LOGGING_CATEGORY(lcUnzip, "halvera.unzip", QtInfoMsg)
 
 // Entries up to this size are inflated in one piece; larger ones are streamed.
 constexpr quint64 WholeEntryLimit = 64 << 20;
