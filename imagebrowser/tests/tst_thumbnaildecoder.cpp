@@ -478,10 +478,7 @@ void TestThumbnailDecoder::refusesHugeDimensionsQuickly()
     putLe(bmp, 0, 4);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"huge_dimensions.bmp"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bmp);
-    file.close();
+    QVERIFY(writeFile(path, bmp));
     QString error;
     QVERIFY(ThumbnailDecoder::makeThumbnail(path, &error).isNull());
     QVERIFY(!error.isEmpty());
@@ -517,10 +514,7 @@ void TestThumbnailDecoder::usesEmbeddedThumbnail()
         withExif(encode(QSize(1280, 960), Qt::red), encode(embedded, Qt::green), 0, offsetShift);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"camera.jpg"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(jpeg);
-    file.close();
+    QVERIFY(writeFile(path, jpeg));
     const QImage thumb = ThumbnailDecoder::makeThumbnail(path);
     QVERIFY(!thumb.isNull());
     QVERIFY(hasFrameAt(thumb, thumbnailPlacement(QSize(1280, 960))));
@@ -537,10 +531,7 @@ void TestThumbnailDecoder::passesOverDamagedExifBlockQuickly()
                              20);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"exif_directory_outside_block.jpg"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(damaged);
-    file.close();
+    QVERIFY(writeFile(path, damaged));
     QElapsedTimer timer;
     timer.start();
     QString error;
