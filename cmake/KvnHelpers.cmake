@@ -47,6 +47,22 @@ function(kvn_install target installdir)
             LIBRARY DESTINATION "${installdir}" NAMELINK_SKIP)
 endfunction()
 
+# kvn_add_private_library(target ALIAS name EXPORT_DEFINE define SOURCES a.cpp a.h ...)
+# One of the family's shared libraries: built with the family's warnings, exporting what its
+# export macro marks (EXPORT_DEFINE is defined while it is built), its src/ folder on the include
+# path of whoever links it, versioned, and installed to the private library folder. Links and
+# further definitions are the caller's.
+function(kvn_add_private_library target)
+    cmake_parse_arguments(ARG "" "ALIAS;EXPORT_DEFINE" "SOURCES" ${ARGN})
+    add_library(${target} SHARED ${ARG_SOURCES})
+    add_library(${ARG_ALIAS} ALIAS ${target})
+    kvn_target_defaults(${target})
+    target_compile_definitions(${target} PRIVATE ${ARG_EXPORT_DEFINE})
+    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 0)
+    kvn_install(${target} "${KVN_INSTALL_PRIVLIBDIR}")
+endfunction()
+
 # Leaks are reported by every test; cmake/lsan.supp names the few inside system libraries.
 set(KVN_LSAN_OPTIONS
     "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
