@@ -67,16 +67,23 @@ endfunction()
 set(KVN_LSAN_OPTIONS
     "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
 
-# kvn_add_qtest(tst_name SOURCES a.cpp ... LIBRARIES lib ... [ENVIRONMENT VAR=VALUE ...] [LABELS l ...])
-# One Qt Test executable and its ctest entry; windows run on the offscreen platform.
+# kvn_add_qtest(tst_name SOURCES a.cpp ... LIBRARIES lib ... [ENVIRONMENT VAR=VALUE ...] [LABELS l ...]
+#               [SMALL_FS])
+# One Qt Test executable and its ctest entry; windows run on the offscreen platform. SMALL_FS runs
+# it with a small file system of its own to fill (cmake/testsupport/kvnsmallfs.h).
 function(kvn_add_qtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "SMALL_FS" "" "SOURCES;LIBRARIES;ENVIRONMENT;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     kvn_target_defaults(${name})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBRARIES})
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/testsupport")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_SMALL_FS)
+        add_test(NAME ${name} COMMAND "${PROJECT_SOURCE_DIR}/cmake/run-with-small-fs.sh"
+                                      $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set(env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 "${KVN_LSAN_OPTIONS}"
             KVN_TESTDATA=${KVN_TESTDATA_DIR} ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
