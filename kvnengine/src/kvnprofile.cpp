@@ -1,7 +1,8 @@
 #include "kvnprofile.h"
 
+#include "kvnsafefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace kvn {
 
@@ -258,12 +259,9 @@ bool writeValue(const QString &fileName, const QString &section, const QString &
     if (!document.setValue(section, key, value))
         return fail(QStringLiteral("Cannot store [%1] %2 in a profile file").arg(section, key));
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-    file.write(document.toBytes());
-    if (!file.commit())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    QString reason;
+    if (!writeFileSafely(fileName, document.toBytes(), &reason))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(fileName, reason));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "kvnprofile.h"
+#include "kvnsmallfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void readSection();
     void writeRefusesLineBreaks();
     void writeKeepsPermissionsAndLeavesNoTemporaryFile();
+    void writeOnFullDiskKeepsFileAndSaysWhy();
     void removeKeyTouchesOnlyItsLines();
 };
 
@@ -224,6 +226,20 @@ void tst_Profile::removeKeyTouchesOnlyItsLines()
     QCOMPARE(doc.toBytes(), QByteArray("; head\r\n[A]\r\n;k=c\r\nx=3\r\n\r\n[B]\r\nk=4\r\n"));
     QVERIFY(doc.setValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("5")));
     QCOMPARE(doc.value(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("5"));
+}
+
+void tst_Profile::writeOnFullDiskKeepsFileAndSaysWhy()
+{
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString path = fs.path(QStringLiteral("TAVOLO.INI"));
+    const QByteArray before = "[Editor]\r\nFontName=Courier New\r\n[Export]\r\nSeparator=;\r\n";
+    writeFile(path, before);
+    QVERIFY(fs.fill());
+    QString error;
+    QVERIFY(!kvn::Profile::writeValue(path, QStringLiteral("Window"), QStringLiteral("Left"),
+                                      QStringLiteral("120"), &error));
+    QVERIFY2(error.endsWith(qt_error_string(ENOSPC)), qPrintable(error));
+    QCOMPARE(readFile(path), before);
 }
 
 QTEST_GUILESS_MAIN(tst_Profile)
