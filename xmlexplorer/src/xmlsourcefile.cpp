@@ -1,8 +1,9 @@
 #include "xmlsourcefile.h"
 
+#include "kvnsafefile.h"
+
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -175,14 +176,9 @@ QByteArray XmlSourceFile::encode(const QString &text) const
 
 bool XmlSourceFile::save(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error = file.errorString();
-        return false;
-    }
-    file.write(m_bom);
-    file.write(encode(text));
-    if (!file.commit()) {
+    // Written whole or not at all: on a full disk the file keeps its earlier text.
+    kvn::SafeFile file(path);
+    if (!file.open() || !file.write(m_bom) || !file.write(encode(text)) || !file.commit()) {
         m_error = file.errorString();
         return false;
     }

@@ -23,7 +23,8 @@ public:
     /** The text, handed over: the file keeps only how it is stored. */
     QString takeText() { return std::exchange(m_text, QString()); }
     /** Writes @p text to @p path in the encoding the loaded file had (UTF-8 when none was
-     *  loaded). @return false (errorString()) when the file cannot be written. */
+     *  loaded), whole or not at all. @return false when the file cannot be written: the earlier
+     *  file is left as it was and errorString() holds the system's reason. */
     [[nodiscard]] bool save(const QString &path, const QString &text);
 
     /** The encoding the file is written in: "UTF-8", "UTF-16LE", the declared name, or

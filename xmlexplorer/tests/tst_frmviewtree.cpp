@@ -3,6 +3,7 @@
 #include "kvnitemroles.h"
 #include "kvnlanguageset.h"
 #include "kvnprompt.h"
+#include "kvnsmallfs.h"
 #include "kvnwindowkeys.h"
 #include "previewpane.h"
 
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 using xmlexplorer::FrmViewTree;
@@ -63,14 +66,16 @@ void answerWith(const QStringList &answers)
     kvn::Prompt::clearHistory();
 }
 
-/** A window on a copy of a small document in a folder of its own. */
+const QByteArray Books = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
+                         "<books n=\"2\">\n  <book>\xA4 10</book>\n</books>\n"_ba;
+
+/** A window on a copy of a small document, in a folder of its own unless @p at names the copy. */
 struct Session
 {
-    Session(const QByteArray &xml = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
-                                    "<books n=\"2\">\n  <book>\xA4 10</book>\n</books>\n"_ba)
+    explicit Session(const QByteArray &xml = Books, const QString &at = QString())
         : window(languages())
     {
-        path = dir.filePath(u"books.xml"_s);
+        path = at.isEmpty() ? dir.filePath(u"books.xml"_s) : at;
         write(path, xml);
         window.loadFile(path);
         window.show();
@@ -126,6 +131,7 @@ private Q_SLOTS:
     void savesEditedSourceAndRebuildsTree();
     void savingBrokenXmlKeepsTree();
     void failedSaveKeepsText();
+    void saveOnFullDiskKeepsFile();
     void largeSourceWaitsForItsTab();
     void largeSourceGoneBeforeItsTabIsSaid();
     void openFileShowsChosenFile();
@@ -308,6 +314,33 @@ void TestFrmViewTree::failedSaveKeepsText()
              qPrintable(promptLog().first()));
     QCOMPARE(s.code->Text(), edited);
     QCOMPARE(items(s.tree), BookItems);
+}
+
+void TestFrmViewTree::saveOnFullDiskKeepsFile()
+{
+    KVN_REQUIRE_SMALL_FS(fs);
+    Session s(Books, fs.path(u"books.xml"_s));
+    const QString edited = u"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<shelf/>\n"_s;
+    s.code->setText(edited);
+    QVERIFY(fs.fill());
+    s.window.saveFileCommand();
+
+    QCOMPARE(promptLog(), QStringList{u"critical|XML Tree Viewer|"_s + s.path +
+                                      u" could not be saved: "_s + qt_error_string(ENOSPC)});
+    QVERIFY(kvn::Prompt::history().first().text.endsWith(u"\nThe text stays in the editor."_s));
+    QCOMPARE(readAll(s.path), Books);
+    QStringList left = QDir(fs.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(u".filler"_s);
+    QCOMPARE(left, QStringList{u"books.xml"_s}); // no temporary file stays behind
+    QCOMPARE(s.code->Text(), edited);
+    QCOMPARE(items(s.tree), BookItems);
+
+    fs.release();
+    answerWith({});
+    s.window.saveFileCommand();
+    QVERIFY(promptLog().isEmpty());
+    QCOMPARE(readAll(s.path), edited.toLatin1());
+    QCOMPARE(items(s.tree), QStringList{u"k0 shelf"_s});
 }
 
 namespace {
