@@ -9,7 +9,6 @@
 #include "xmlsourcefile.h"
 #include "xmltree.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -116,7 +115,6 @@ public:
     // The file whose text is still to be read into txtCode (large files wait for their tab).
     QString pendingSource;
     bool exiting = false;
-    bool inCaretRoutine = false;
     // The source text as last loaded or saved, to tell at Exit whether it was edited; only
     // worked out again once the text has changed since.
     QByteArray savedText = fingerprint(QString());
@@ -199,21 +197,11 @@ public:
         markSaved();
         return true;
     }
-    // Keeps the caret's line marked: the mark is moved while drawn in the window colour, so that
-    // it never shows on two lines at once.
-    void caretLineRoutine()
-    {
-        if (inCaretRoutine)
-            return;
-        inCaretRoutine = true;
-        const qint32 highlight = txtCode->GetColor(kvn::CodeEditor::ColorHighlightedLine);
-        txtCode->SetColor(kvn::CodeEditor::ColorHighlightedLine,
-                          txtCode->GetColor(kvn::CodeEditor::ColorWindow));
-        txtCode->setHighlightedLine(txtCode->GetSel(true).startLine);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        txtCode->SetColor(kvn::CodeEditor::ColorHighlightedLine, highlight);
-        inCaretRoutine = false;
-    }
+    // Keeps the caret's line marked. The mark moves in one step, done before the next paint,
+    // so it never shows on two lines at once; the handler runs no events of its own (events
+    // run from here would paint the view from inside its own notification, which Qt does not
+    // survive).
+    void caretLineRoutine() { txtCode->setHighlightedLine(txtCode->GetSel(true).startLine); }
 };
 
 FrmViewTree::FrmViewTree(kvn::LanguageSet *languages, QWidget *parent)

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -21,7 +22,10 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <atomic>
 #include <cerrno>
+#include <functional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using xmlexplorer::FrmViewTree;
@@ -144,6 +148,8 @@ private Q_SLOTS:
     void exitAsksToSaveEditedSource();
     void keysInSourceView_data();
     void keysInSourceView();
+    void caretLineMovesWithoutRunningEvents();
+    void sourceSurvivesEditsUnderLoad();
 };
 
 void TestFrmViewTree::initTestCase()
@@ -634,6 +640,103 @@ void TestFrmViewTree::keysInSourceView()
         effects << u"closed"_s;
     QCOMPARE(effects.join(u", "_s), effect);
     QCOMPARE(s.code->Text(), texts.at(2 - undone));
+}
+
+namespace {
+
+// Counts the marker events it is sent.
+class MarkerReceiver : public QObject
+{
+public:
+    static constexpr QEvent::Type Marker = QEvent::User;
+    int delivered = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != Marker)
+            return QObject::event(event);
+        ++delivered;
+        return true;
+    }
+};
+
+} // namespace
+
+void TestFrmViewTree::caretLineMovesWithoutRunningEvents()
+{
+    // An event waiting when the source view is edited must still wait when the edit returns:
+    // the window runs no events from inside the view's notifications.
+    Session s("<a>\n  <b/>\n  <c/>\n</a>\n"_ba);
+    s.tabs->setCurrentIndex(2);
+    QWidget *editor = s.code->focusProxy();
+    const struct
+    {
+        const char *name;
+        std::function<void()> edit;
+    } edits[] = {
+        {"caret moved", [&] { s.code->setSelStart(int(s.code->Text().indexOf(u"<c/>"_s))); }},
+        {"key typed", [&] { QTest::keyClick(editor, Qt::Key_Return); }},
+        {"selection replaced",
+         [&] {
+             s.code->setSelStart(int(s.code->Text().indexOf(u"<b/>"_s)));
+             s.code->setSelLength(4);
+             s.code->replaceSelection(u"<b>\n</b>"_s);
+         }},
+        {"text replaced", [&] { s.code->setText(u"<z/>"_s); }},
+    };
+    for (const auto &step : edits) {
+        MarkerReceiver receiver;
+        QCoreApplication::postEvent(&receiver, new QEvent(MarkerReceiver::Marker));
+        const int before = s.code->HighlightedLine();
+        step.edit();
+        QVERIFY2(receiver.delivered == 0, step.name);
+        // The edit moved the caret to another line, and the mark is there already.
+        const int line = s.code->GetSel(true).startLine;
+        QVERIFY2(line != before, step.name);
+        QVERIFY2(s.code->HighlightedLine() == line, step.name);
+        QCoreApplication::sendPostedEvents(&receiver, MarkerReceiver::Marker);
+        QVERIFY2(receiver.delivered == 1, step.name);
+    }
+}
+
+void TestFrmViewTree::sourceSurvivesEditsUnderLoad()
+{
+    // Events run from inside the source view's own notifications crashed its painting now and
+    // then, more often on a busy machine: replace and type a few hundred times, letting the
+    // window paint in between, while a second thread keeps a core busy.
+    QTest::failOnWarning(QRegularExpression(u"Recursive repaint"_s));
+    Session s;
+    s.tabs->setCurrentIndex(2);
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    QWidget *editor = s.code->focusProxy();
+    std::atomic<bool> stop = false;
+    std::atomic<quint64> spun = 0;
+    std::thread busy([&stop, &spun] {
+        quint64 spin = 1;
+        while (!stop.load(std::memory_order_relaxed))
+            spin = spin * 6364136223846793005ULL + 1442695040888963407ULL;
+        spun = spin; // kept, so the loop is not optimised away
+    });
+    const auto stopBusy = qScopeGuard([&] {
+        stop = true;
+        busy.join();
+    });
+
+    for (int round = 0; round < 300; ++round) {
+        const QString text = u"<r n=\"%1\">\n  <a/>\n  <b/>\n</r>\n"_s.arg(round);
+        s.code->setText(text);
+        s.code->setSelStart(int(text.indexOf(u"<b/>"_s)));
+        QTest::keyClicks(editor, u"<t/>"_s);
+        s.code->setSelStart(int(s.code->Text().indexOf(u"<a/>"_s)));
+        s.code->setSelLength(4);
+        s.code->replaceSelection(u"<a>\n    x\n  </a>"_s);
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::qWait(round % 10 == 0 ? 5 : 0); // paints, timers and the rest in between
+    }
+    QCOMPARE(s.code->Text(), u"<r n=\"299\">\n  <a>\n    x\n  </a>\n  <t/><b/>\n</r>\n"_s);
+    QCOMPARE(s.code->HighlightedLine(), s.code->GetSel(true).startLine);
+    QVERIFY(s.window.isVisible());
 }
 
 int main(int argc, char **argv)
