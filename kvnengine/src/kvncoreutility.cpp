@@ -88,12 +88,24 @@ QString usableOwnFolder(const QString &ownFolder)
     return withTrailingSeparator(own.absoluteFilePath());
 }
 
+// A folder made here is the user's alone: what goes in it (the settings, the history of every
+// statement run, saved texts) is nobody else's to read. A folder that is there stays as it is.
+bool makeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    const bool made = QDir().mkpath(QDir::cleanPath(folder + QLatin1String("/.."))) &&
+                      QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner);
+    return made || QFileInfo(folder).isDir();
+}
+
 QString overriddenFolder(const char *overrideVariable)
 {
     const QString overridden = qEnvironmentVariable(overrideVariable);
     if (overridden.isEmpty())
         return {};
-    if (!QDir().mkpath(overridden))
+    if (!makeFolder(overridden))
         qCWarning(lcEngine, "folder %s (from %s) cannot be made", qUtf8Printable(overridden),
                   overrideVariable);
     return withTrailingSeparator(QDir(overridden).absolutePath());
@@ -101,7 +113,7 @@ QString overriddenFolder(const char *overrideVariable)
 
 QString createdFolder(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
+    if (!makeFolder(folder))
         qCWarning(lcEngine, "folder %s cannot be made", qUtf8Printable(folder));
     return withTrailingSeparator(folder);
 }
