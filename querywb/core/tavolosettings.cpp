@@ -2,16 +2,17 @@
 
 #include "connection.h"
 #include "separatedformat.h"
+#include "settingsload.h"
 #include "sheetfiles.h"
 #include "tavologging.h"
 
 #include "kvncoreutility.h"
 #include "kvnprofile.h"
+#include "kvnsafefile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -39,6 +40,9 @@ QString stateFolder()
 
 QString ReadSetting(const QString &section, const QString &key, const QString &fileName)
 {
+    if (const SettingsLoad *load = SettingsLoad::current(fileName))
+        return load->value(section, key);
+    SettingsLoad::countRead();
     // Read whole: the old 254-character cap would cut long paths short.
     return kvn::Profile::readValue(programFolder() + fileName, section, key);
 }
@@ -46,8 +50,13 @@ QString ReadSetting(const QString &section, const QString &key, const QString &f
 bool WriteSetting(const QString &fileName, const QString &section, const QString &key,
                   const QVariant &value, QString *error)
 {
-    return kvn::Profile::writeValue(programFolder() + fileName, section, key, value.toString(),
-                                    error);
+    const QString text = value.toString();
+    if (!kvn::Profile::writeValue(programFolder() + fileName, section, key, text, error))
+        return false;
+    // A load under way reads what the file now holds.
+    if (SettingsLoad *load = SettingsLoad::current(fileName))
+        load->written(section, key, text);
+    return true;
 }
 
 void WriteSettingOrLog(const QString &fileName, const QString &section, const QString &key,
@@ -90,6 +99,14 @@ constexpr DefaultKeyword DefaultKeywords[] = {
 
 constexpr const char *DefaultCommands[] = {"DELETE,1", "UPDATE,1", "ALTER TABLE,1", "DROP TABLE,1"};
 
+QStringList sectionEntries(const QString &section)
+{
+    if (const SettingsLoad *load = SettingsLoad::current(settingsFileName()))
+        return load->section(section);
+    SettingsLoad::countRead();
+    return kvn::Profile::readSection(programFolder() + settingsFileName(), section);
+}
+
 // A counted section read in one pass over the file. The count key is the user's to edit, so it
 // is never trusted to bound a loop: numbered keys past the highest one present are all empty,
 // and reading stops there. Entries may be numbered by more than one word ("Sentencia1",
@@ -99,8 +116,7 @@ class CountedSection
 public:
     CountedSection(const char *section, std::initializer_list<QLatin1String> words)
     {
-        const QStringList entries =
-            kvn::Profile::readSection(programFolder() + settingsFileName(), QLatin1String(section));
+        const QStringList entries = sectionEntries(QLatin1String(section));
         for (const QString &entry : entries) {
             const qsizetype eq = entry.indexOf(QLatin1Char('='));
             if (eq < 0)
@@ -267,25 +283,21 @@ int savedQueryCount()
     return qMin(count, sheetFiles().highestQueryFile());
 }
 
-QString readQueryFile(int n)
+QueryFileText readQueryFile(int n)
 {
-    QFile file(sheetFiles().queryFile(n));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    if (!sheetFiles().canSave())
+        return QueryFileText();
+    return SheetFiles::read(sheetFiles().queryFile(n));
 }
 
 bool writeQueryFile(int n, const QString &text, QString *error)
 {
-    QSaveFile file(sheetFiles().queryFile(n));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8());
-        if (file.commit())
-            return true;
+    if (!sheetFiles().canSave()) {
+        if (error)
+            *error = sheetFiles().errorString();
+        return false;
     }
-    if (error)
-        *error = file.errorString();
-    return false;
+    return kvn::writeFileSafely(sheetFiles().queryFile(n), text.toUtf8(), error, true);
 }
 
 void saveSettingsLists(const Settings &s, int queryFiles)
@@ -305,6 +317,8 @@ void saveSettingsLists(const Settings &s, int queryFiles)
 void saveQueryCount(int queryFiles)
 {
     SheetFiles &files = sheetFiles();
+    if (!files.canSave())
+        return; // the program folder's count is another workbench's
     if (files.ownsProgramFolder())
         write("Querys", QStringLiteral("nquerys"), queryFiles);
     files.trimQueryFiles(queryFiles);

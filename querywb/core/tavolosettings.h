@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sheetfiles.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -102,9 +104,11 @@ void loadCriticalCommands(Settings &s);
 /** Number of query files saved at the last exit ("nquerys"; empty counts as 0), no more than
  *  the highest query file present. */
 int savedQueryCount();
-/** The text of query file @p n, or an empty text when it is missing or unreadable. */
-QString readQueryFile(int n);
-/** Saves query file @p n; the earlier file is replaced only once the new one is complete. */
+/** What query file @p n holds (SheetFiles::read()); Missing when this process keeps no sheets. */
+QueryFileText readQueryFile(int n);
+/** Saves query file @p n, the user's alone (0600); the earlier file is replaced only once the
+ *  new one is complete. @return false, with the system's reason in @p error, when it cannot be
+ *  written or this process keeps no sheets. */
 [[nodiscard]] bool writeQueryFile(int n, const QString &text, QString *error = nullptr);
 /** Records how many query files the last save wrote: "nquerys" for the program folder's
  *  sheets; a session folder of its own loses the files past that count instead. */

@@ -7,6 +7,7 @@
 #include "mconexiones.h"
 #include "queryrun.h"
 #include "sheetfiles.h"
+#include "tavologging.h"
 #include "tavolosettings.h"
 #include "twips.h"
 
@@ -17,12 +18,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMutex>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -30,6 +33,8 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 
 namespace tavolo {
 
@@ -110,6 +115,15 @@ bool AskYesNo(QWidget *parent, const QString &prompt)
                                 QString(), kvn::MsgDefault::Button2) == kvn::MsgResult::Yes;
 }
 
+struct FrmMain::SheetReading
+{
+    QMutex mutex;
+    std::deque<std::pair<int, QueryFileText>> ready; // read, not yet taken
+    int total = 0;
+    int taken = 0;
+    std::atomic_bool cancelled = false;
+};
+
 FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -130,8 +144,9 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     m_sheetSaveTimer = new QTimer(this);
     m_sheetSaveTimer->setSingleShot(true);
     m_sheetSaveTimer->setInterval(2000);
-    connect(m_sheetSaveTimer, &QTimer::timeout, this,
-            [this] { saveQueryCount(saveSheetTexts(false)); });
+    connect(m_sheetSaveTimer, &QTimer::timeout, this, &FrmMain::autosaveSheets);
+    m_sheetWriter = new SheetWriter(this);
+    connect(m_sheetWriter, &SheetWriter::batchWritten, this, &FrmMain::sheetsWritten);
     restoreWindowLayout();
 }
 
@@ -191,6 +206,11 @@ void FrmMain::saveWindowLayout()
 
 FrmMain::~FrmMain()
 {
+    // A reading of the saved sheets still going ends first: it posts to this window.
+    if (m_reading)
+        m_reading->cancelled = true;
+    if (m_readPool)
+        m_readPool->waitForDone();
     // A run still going ends with its sheet, below; there is no window left to give back.
     if (m_runSheet)
         disconnect(m_runSheet->queryRun(), nullptr, this, nullptr);
@@ -201,6 +221,11 @@ FrmMain::~FrmMain()
         if (sheet)
             disconnect(sheet, nullptr, this, nullptr);
     }
+    // An autosave still being written ends before the folder's claim goes (its results are of
+    // no use any more).
+    disconnect(m_sheetWriter, nullptr, this, nullptr);
+    delete m_sheetWriter;
+    m_sheetWriter = nullptr;
     // The window's end is the workbench's end: its sheets are on disk, the folder is free.
     releaseSheetFiles();
 }
@@ -682,9 +707,16 @@ FrmQuery *FrmMain::activeSheet() const
 
 void FrmMain::NewSheet()
 {
+    addSheet();
+}
+
+FrmQuery *FrmMain::addSheet()
+{
     const int n = ClaimSheetSlot();
     auto *sheetWindow = new FrmQuery(this, n);
     m_sheets[n - 1] = sheetWindow;
+    // What was known of a sheet that had this address before is not this one's.
+    m_saveStates.remove(sheetWindow);
     if (m_savedSplitter > 0)
         sheetWindow->moveSplitter(m_savedSplitter);
     if (m_savedHistorySplit >= 0)
@@ -693,8 +725,10 @@ void FrmMain::NewSheet()
     connect(sheetWindow, &FrmQuery::runStatementRequested, this,
             [this] { RunStatementAtCursor(); });
     connect(sheetWindow, &FrmQuery::dataSourceChosen, this, &FrmMain::updateExplainCommand);
-    connect(sheetWindow->editor(), &kvn::CodeEditor::textChanged, this,
-            &FrmMain::scheduleSheetSave);
+    connect(sheetWindow->editor(), &kvn::CodeEditor::textChanged, this, [this, sheetWindow] {
+        m_saveStates[sheetWindow].revision = ++m_editCount;
+        scheduleSheetSave();
+    });
     QMdiSubWindow *sub = m_area->addSubWindow(sheetWindow);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(sheetWindow->windowTitle());
@@ -704,6 +738,7 @@ void FrmMain::NewSheet()
     sheetWindow->show();
     m_area->setActiveSubWindow(sub);
     RefreshSheetChoosers(this);
+    return sheetWindow;
 }
 
 void FrmMain::SheetTemplate()
@@ -745,6 +780,7 @@ void FrmMain::sheetUnloaded(FrmQuery *sheetWindow)
         m_sheetFree[n - 1] = true;
         m_sheets[n - 1] = nullptr;
     }
+    m_saveStates.remove(sheetWindow);
     if (!m_quitting) {
         tileHorizontally();
         scheduleSheetSave();
@@ -757,44 +793,137 @@ void FrmMain::load()
     button(QStringLiteral("cmdIniTrx"))->setData(true);
     m_sheets.clear();
     m_sheetFree.clear();
+    m_saveStates.clear();
+    m_keptFiles.clear();
+    m_leftAlone.clear();
     dataSources().clear();
     settings().MdbFileList.clear();
     settings().CriticalCommands.clear();
     NewSheet();
     LoadWorkspace();
-    SetBusy(false);
 }
 
 void FrmMain::LoadWorkspace()
 {
     Settings &s = settings();
+    m_workspaceLoaded = false;
     HabilitaMenues(false);
     HabilitaBotones(false);
+    // Every setting first, while the start's one reading of the settings file lasts.
     loadKeywords(s);
     loadTimeout(s);
     const int saved = savedQueryCount();
-    for (int n = 1; n <= saved; ++n) {
-        const QString text = readQueryFile(n);
-        if (text.isEmpty())
-            continue;
-        if (n >= 2)
-            NewSheet();
-        if (FrmQuery *target = n == 1 ? sheet(1) : activeSheet())
-            target->setSqlText(text);
-    }
-    adoptOrphanedSheets();
     loadMdbFiles(s);
     loadCriticalCommands(s);
+    if (saved <= 0) {
+        finishWorkspace();
+        return;
+    }
+    // The files are read on a worker; each one fills its sheet in a turn of the event loop of
+    // its own, so the window paints and answers between them.
+    auto reading = std::make_shared<SheetReading>();
+    reading->total = saved;
+    m_reading = reading;
+    QStringList paths;
+    for (int n = 1; n <= saved; ++n)
+        paths.append(sheetFiles().queryFile(n));
+    if (!m_readPool) {
+        m_readPool = std::make_unique<QThreadPool>();
+        m_readPool->setMaxThreadCount(1);
+    }
+    m_readPool->start([this, reading, paths] {
+        for (int n = 1; n <= paths.size() && !reading->cancelled; ++n) {
+            QueryFileText file = SheetFiles::read(paths.at(n - 1));
+            {
+                const QMutexLocker lock(&reading->mutex);
+                reading->ready.emplace_back(n, std::move(file));
+            }
+            // The window outlives the worker (its end waits for it), so "this" is still there.
+            QMetaObject::invokeMethod(
+                this,
+                [this, reading] {
+                    if (reading == m_reading)
+                        takeReadSheets(false);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void FrmMain::takeReadSheets(bool all)
+{
+    const std::shared_ptr<SheetReading> reading = m_reading;
+    if (!reading)
+        return;
+    if (all)
+        m_readPool->waitForDone();
+    while (reading->taken < reading->total) {
+        std::pair<int, QueryFileText> next;
+        {
+            const QMutexLocker lock(&reading->mutex);
+            if (reading->ready.empty())
+                return;
+            next = std::move(reading->ready.front());
+            reading->ready.pop_front();
+        }
+        ++reading->taken;
+        fillSheet(next.first, next.second);
+        if (!all)
+            break;
+    }
+    if (reading->taken == reading->total) {
+        m_reading.reset();
+        finishWorkspace();
+    }
+}
+
+void FrmMain::fillSheet(int n, const QueryFileText &file)
+{
+    if (file.kind == QueryFileText::Kind::NotText || file.kind == QueryFileText::Kind::Unreadable) {
+        // Its number stays taken, so that nothing writes over it and it is found again.
+        m_keptFiles.append(n);
+        m_leftAlone.append(QDir::toNativeSeparators(sheetFiles().queryFile(n)) +
+                           QStringLiteral(": ") + file.reason);
+        return;
+    }
+    if (file.text.isEmpty())
+        return;
+    // The first file goes into the first sheet, unless the user has written in it meanwhile.
+    FrmQuery *first = sheet(1);
+    if (FrmQuery *target = n == 1 && first && first->sqlText().isEmpty() ? first : addSheet()) {
+        target->setSqlText(file.text);
+        // The file holds this text: it is written again only once the sheet changes.
+        SheetSaveState &state = m_saveStates[target];
+        state.file = n;
+        state.savedRevision = state.revision;
+        state.emptyKnownAt = state.revision;
+        state.empty = false;
+    }
+}
+
+void FrmMain::finishWorkspace()
+{
+    adoptOrphanedSheets(&m_leftAlone);
+    reportSheetFileProblems(m_leftAlone);
+    m_leftAlone.clear();
     HabilitaMenues(true);
     HabilitaBotones(true);
     HabiBotones2();
+    m_workspaceLoaded = true;
+    SetBusy(false);
+    // Edits made while the sheets came in are saved now that the numbering is whole.
+    if (m_saveAgain) {
+        m_saveAgain = false;
+        scheduleSheetSave();
+    }
+    Q_EMIT workspaceLoaded();
 }
 
-void FrmMain::adoptOrphanedSheets()
+void FrmMain::adoptOrphanedSheets(QStringList *leftAlone)
 {
     // Sheets of a workbench that ran beside this one on the same folder and has ended.
     SheetFiles &files = sheetFiles();
-    const QStringList texts = files.takeOrphans();
+    const QStringList texts = files.takeOrphans(leftAlone);
     if (texts.isEmpty()) {
         files.dropOrphans();
         return;
@@ -805,36 +934,163 @@ void FrmMain::adoptOrphanedSheets()
             first->setSqlText(text);
             continue;
         }
-        NewSheet();
-        if (FrmQuery *target = activeSheet())
-            target->setSqlText(text);
+        addSheet()->setSqlText(text);
     }
     // Their old files go only once the texts are saved as this workbench's own.
-    saveQueryCount(saveSheetTexts(true));
-    files.dropOrphans();
+    bool allWritten = false;
+    recordQueryCount(saveSheetTexts(true, &allWritten));
+    if (allWritten)
+        files.dropOrphans();
 }
 
-int FrmMain::saveSheetTexts(bool reportErrors)
+void FrmMain::reportSheetFileProblems(const QStringList &leftAlone)
 {
-    int written = 0;
+    const SheetFiles &files = sheetFiles();
+    if (!files.canSave())
+        kvn::Prompt::message(
+            this,
+            QStringLiteral("The sheets of this session cannot be saved in %1: %2")
+                .arg(QDir::toNativeSeparators(programFolder()), files.errorString()),
+            kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+    if (!leftAlone.isEmpty())
+        kvn::Prompt::message(this,
+                             QStringLiteral("These saved sheets were not opened and are left as "
+                                            "they are:\n%1")
+                                 .arg(leftAlone.join(QLatin1Char('\n'))),
+                             kvn::MsgButtons::OK, kvn::MsgIcon::Exclamation);
+}
+
+QList<SheetWriter::Job> FrmMain::planSheetSave(int *count, QHash<int, SheetVersion> *owners)
+{
+    QList<SheetWriter::Job> jobs;
+    *count = 0;
+    if (!sheetFiles().canSave())
+        return jobs;
+    int next = 1;
     // In sheet order, so that the sheets come back in the order they had (the file format is the
     // same; only the numbering no longer reverses them at every start).
     for (int n = 1; n <= int(m_sheets.size()); ++n) {
         FrmQuery *sheetWindow = sheet(n);
         if (!sheetWindow)
             continue;
-        const QString text = sheetWindow->sqlText();
-        if (text.isEmpty())
+        SheetSaveState &state = m_saveStates[sheetWindow];
+        QString text;
+        bool fetched = false;
+        if (state.emptyKnownAt != state.revision) {
+            text = sheetWindow->sqlText();
+            fetched = true;
+            state.empty = text.isEmpty();
+            state.emptyKnownAt = state.revision;
+        }
+        if (state.empty)
             continue;
-        QString error;
-        if (writeQueryFile(written + 1, text, &error))
-            ++written;
-        else if (reportErrors)
-            // The program is closing: say so rather than lose the sheet's text silently.
-            kvn::Prompt::message(this, QStringLiteral("GrabaQuerys : %1").arg(error),
-                                 kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+        while (m_keptFiles.contains(next))
+            ++next;
+        const int number = next++;
+        if (state.file == number && state.savedRevision == state.revision)
+            continue; // the file holds this text already
+        if (!fetched)
+            text = sheetWindow->sqlText();
+        jobs.append({number, sheetFiles().queryFile(number), text});
+        owners->insert(number, {sheetWindow, state.revision});
     }
-    return written;
+    const int kept =
+        m_keptFiles.isEmpty() ? 0 : *std::max_element(m_keptFiles.cbegin(), m_keptFiles.cend());
+    *count = std::max(next - 1, kept);
+    return jobs;
+}
+
+void FrmMain::applyWritten(const QList<SheetWriter::Result> &results,
+                           const QHash<int, SheetVersion> &owners)
+{
+    for (const SheetWriter::Result &result : results) {
+        if (!result.written)
+            continue; // the file holds what it held
+        for (SheetSaveState &state : m_saveStates) {
+            if (state.file == result.number)
+                state.file = 0;
+        }
+        const SheetVersion version = owners.value(result.number);
+        const auto state = m_saveStates.find(version.sheet.data());
+        if (version.sheet && state != m_saveStates.end()) {
+            state->file = result.number;
+            state->savedRevision = version.revision;
+        }
+    }
+}
+
+int FrmMain::saveSheetTexts(bool reportErrors, bool *allWritten)
+{
+    if (allWritten)
+        *allWritten = false;
+    if (!sheetFiles().canSave())
+        return 0; // said at the start
+    int count = 0;
+    QHash<int, SheetVersion> owners;
+    const QList<SheetWriter::Job> jobs = planSheetSave(&count, &owners);
+    const QList<SheetWriter::Result> results = SheetWriter::write(jobs);
+    applyWritten(results, owners);
+    QStringList failures;
+    for (int i = 0; i < results.size(); ++i) {
+        if (!results.at(i).written)
+            failures.append(QDir::toNativeSeparators(jobs.at(i).path) + QStringLiteral(": ") +
+                            results.at(i).error);
+    }
+    if (allWritten)
+        *allWritten = failures.isEmpty();
+    if (!failures.isEmpty() && reportErrors)
+        // Said rather than the sheets' texts lost silently; the earlier files are kept.
+        kvn::Prompt::message(
+            this, QStringLiteral("GrabaQuerys : %1").arg(failures.join(QLatin1Char('\n'))),
+            kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+    return count;
+}
+
+void FrmMain::autosaveSheets()
+{
+    // While sheets still come in, the numbering is not whole: a save now would count them out.
+    if (m_sheetWriter->isBusy() || !m_workspaceLoaded) {
+        m_saveAgain = true; // once this batch is in: its files may be the ones to write again
+        return;
+    }
+    int count = 0;
+    QHash<int, SheetVersion> owners;
+    QList<SheetWriter::Job> jobs = planSheetSave(&count, &owners);
+    if (jobs.isEmpty()) {
+        recordQueryCount(count);
+        return;
+    }
+    // A growing count is recorded first: a file it counts that is not written yet is skipped at
+    // the next start, while a file written but not counted would be lost.
+    if (count > m_recordedCount)
+        recordQueryCount(count);
+    m_inFlight = owners;
+    m_inFlightCount = count;
+    m_sheetWriter->start(std::move(jobs));
+}
+
+void FrmMain::sheetsWritten(const QList<SheetWriter::Result> &results)
+{
+    applyWritten(results, m_inFlight);
+    m_inFlight.clear();
+    for (const SheetWriter::Result &result : results) {
+        if (!result.written)
+            qCWarning(lcTavolo, "sheet not saved to query%d.sql: %s", result.number,
+                      qUtf8Printable(result.error));
+    }
+    recordQueryCount(m_inFlightCount);
+    if (m_saveAgain) {
+        m_saveAgain = false;
+        scheduleSheetSave();
+    }
+}
+
+void FrmMain::recordQueryCount(int count)
+{
+    if (count == m_recordedCount || !sheetFiles().canSave())
+        return;
+    saveQueryCount(count);
+    m_recordedCount = count;
 }
 
 void FrmMain::scheduleSheetSave()
@@ -848,6 +1104,12 @@ void FrmMain::GrabaQuerys()
 {
     SetBusy(true);
     m_sheetSaveTimer->stop();
+    m_saveAgain = false;
+    // Sheets still to come are taken in first: the exit would otherwise count them out.
+    if (!m_workspaceLoaded)
+        takeReadSheets(true);
+    // An autosave being written ends first: the exit's writes come after it, never beside it.
+    m_sheetWriter->finish();
     const int written = saveSheetTexts(true);
     for (int n = 1; n <= int(m_sheets.size()); ++n) {
         if (FrmQuery *sheetWindow = sheet(n))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sheetfiles.h"
+#include "sheetwriter.h"
 #include "workbenchframe.h"
 
 #include <QElapsedTimer>
@@ -7,7 +9,10 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QThreadPool>
 #include <QVariant>
+
+#include <memory>
 
 class QAction;
 class QMdiArea;
@@ -42,8 +47,12 @@ public:
     explicit FrmMain(QWidget *parent = nullptr);
     ~FrmMain() override;
 
-    /** Runs the window's load: the first sheet, the settings file, the saved sheets. */
+    /** Runs the window's load: the first sheet and the settings file at once; the saved sheets
+     *  are read on a worker and fill their sheets one by one while the window shows, the commands
+     *  locked until workspaceLoaded(). Without saved sheets the load is done on return. */
     void load();
+    /** Whether the load has ended (also before any load). */
+    bool isWorkspaceLoaded() const { return m_workspaceLoaded; }
 
     QWidget *frameWindow() override { return this; }
     void HabilitaMenues(bool estado) override;
@@ -187,16 +196,59 @@ Q_SIGNALS:
     /** An export of the Export menu, or one CSVExport() or TABExport() started, has ended;
      *  @p written is true when the file was written whole. */
     void exportEnded(bool written);
+    /** The saved sheets are all in and the commands are free. */
+    void workspaceLoaded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    /** Writes every sheet with text to its query file, in sheet order.
-     *  @return how many files were written (the caller records the count). */
-    int saveSheetTexts(bool reportErrors);
-    /** Takes in the sheets that a workbench which ran beside this one left behind. */
-    void adoptOrphanedSheets();
+    /** What the saves know of a sheet: its edits, and which query file holds which of them. */
+    struct SheetSaveState
+    {
+        quint64 revision = 0;     // of the last edit
+        quint64 emptyKnownAt = 0; // the revision at which "empty" was last looked at
+        bool empty = true;
+        int file = 0; // the query file that holds the text of savedRevision; 0 for none
+        quint64 savedRevision = 0;
+    };
+    /** Whose text at which revision a query file is being given. */
+    struct SheetVersion
+    {
+        QPointer<FrmQuery> sheet;
+        quint64 revision = 0;
+    };
+    /** The query files of the sheets with text, in sheet order, numbered from 1 past the files
+     *  left alone: the jobs for those whose file does not hold their text yet. @p count gets the
+     *  count to record, @p owners whose text each job writes. */
+    QList<SheetWriter::Job> planSheetSave(int *count, QHash<int, SheetVersion> *owners);
+    /** Takes the results of writing the jobs of @p owners in. */
+    void applyWritten(const QList<SheetWriter::Result> &results,
+                      const QHash<int, SheetVersion> &owners);
+    /** Writes every sheet with text that its query file does not hold yet, in sheet order, on
+     *  this thread; @p reportErrors says what failed, with the system's reason, and
+     *  @p allWritten tells whether all went.
+     *  @return the count of query files (the caller records it). */
+    int saveSheetTexts(bool reportErrors, bool *allWritten = nullptr);
+    /** The autosave: the changed sheets are written on a worker; the window goes on. */
+    void autosaveSheets();
+    void sheetsWritten(const QList<SheetWriter::Result> &results);
+    /** Records the query file count, when it is not recorded yet. */
+    void recordQueryCount(int count);
+    /** Takes in the sheets that a workbench which ran beside this one left behind; @p leftAlone
+     *  gets its files that are not text. */
+    void adoptOrphanedSheets(QStringList *leftAlone);
+    /** NewSheet(), giving the new sheet. */
+    FrmQuery *addSheet();
+    /** Fills the sheets from the query files read so far: one, or with @p all every one still to
+     *  come (waiting for the reading). The last one ends the load. */
+    void takeReadSheets(bool all);
+    /** Puts the text of query file @p n in its sheet. */
+    void fillSheet(int n, const QueryFileText &file);
+    /** The end of the load: the sheets of ended workbenches, what is to be said, the commands. */
+    void finishWorkspace();
+    /** Says once which query files were left alone and whether sheets can be saved at all. */
+    void reportSheetFileProblems(const QStringList &leftAlone);
     /** Saves the sheets within 2 seconds of an edit, so a crash loses at most that much. */
     void scheduleSheetSave();
     /** The checks before a run; @p sql gets the statement (the selection or the whole text). */
@@ -262,6 +314,21 @@ private:
     int m_savedSplitter = -1;     // twips; -1 when none was kept
     int m_savedHistorySplit = -1; // thousandths; -1 when none was kept
     QTimer *m_sheetSaveTimer = nullptr;
+    SheetWriter *m_sheetWriter = nullptr;
+    QHash<const FrmQuery *, SheetSaveState> m_saveStates;
+    quint64 m_editCount = 0;
+    QList<int> m_keptFiles; // query files that are not text: no sheet, never written over
+    // The batch being written: whose text goes to each number, and the count it makes.
+    QHash<int, SheetVersion> m_inFlight;
+    int m_inFlightCount = 0;
+    bool m_saveAgain = false; // an edit's save came while a batch was being written
+    int m_recordedCount = -1;
+    // The saved sheets being read: the worker's results wait in m_reading until taken.
+    struct SheetReading;
+    std::shared_ptr<SheetReading> m_reading;
+    std::unique_ptr<QThreadPool> m_readPool;
+    QStringList m_leftAlone;
+    bool m_workspaceLoaded = true;
     bool m_quitting = false;
     // The run in progress: its sheet, the connection it uses (the data source's own), whether
     // the statement was sent as one that returns records and whether it was asked to be so.

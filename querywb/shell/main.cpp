@@ -1,4 +1,5 @@
 #include "frmmain.h"
+#include "settingsload.h"
 #include "tavolosettings.h"
 
 #include "kvnuiscript.h"
@@ -8,6 +9,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QIcon>
+
+#include <memory>
 
 namespace {
 
@@ -52,10 +55,13 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("tavolo"), QIcon(QStringLiteral(":/tavolo/tavolo.svg"))));
 
+    // The settings file is read once for the whole start, however long it is.
+    auto startup = std::make_unique<tavolo::SettingsLoad>(tavolo::settingsFileName());
     tavolo::readStartupSettings(tavolo::settings());
     tavolo::FrmMain main;
     main.show();
     main.load();
+    startup.reset();
     // Closing the main window ends the program once the exit save has run.
     kvn::UiScript::startFromEnvironment(kvn::UiScript::WhenDone::Quit);
     return kvn::UiScript::exitCode(QApplication::exec());

@@ -161,8 +161,8 @@ void tst_TavoloSettings::exitSaveRoundTrip()
     QCOMPARE(back.CriticalCommands.at(1).Command, QStringLiteral("TRUNCATE"));
     QVERIFY(!back.CriticalCommands.at(1).Confirm);
     QCOMPARE(savedQueryCount(), 1);
-    QCOMPARE(readQueryFile(1), QStringLiteral("SELECT 1\r\n"));
-    QCOMPARE(readQueryFile(2), QString());
+    QCOMPARE(readQueryFile(1).text, QStringLiteral("SELECT 1\r\n"));
+    QVERIFY(readQueryFile(2).kind == QueryFileText::Kind::Missing);
 }
 
 void tst_TavoloSettings::absurdCounts_data()

@@ -91,6 +91,7 @@ void tst_FrmMain::start()
     m_main = std::make_unique<FrmMain>();
     m_main->show();
     m_main->load();
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->isWorkspaceLoaded(), 30000);
 }
 
 void tst_FrmMain::writeFile(const QString &name, const QByteArray &content)

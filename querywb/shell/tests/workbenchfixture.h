@@ -93,6 +93,8 @@ inline QString openWorkbench(std::unique_ptr<FrmMain> &main, const QString &data
     main = std::make_unique<FrmMain>();
     main->show();
     main->load();
+    if (!QTest::qWaitFor([&main] { return main->isWorkspaceLoaded(); }, 30000))
+        return QStringLiteral("the saved sheets did not load");
     if (!connectSource(main.get(), dataSource))
         return kvn::Prompt::history().value(0).text + QLatin1String(" (no connection)");
     RefreshSheetChoosers(main.get());
