@@ -947,11 +947,10 @@ void FrmMain::reportSheetFileProblems(const QStringList &leftAlone)
 {
     const SheetFiles &files = sheetFiles();
     if (!files.canSave())
-        kvn::Prompt::message(
-            this,
-            QStringLiteral("The sheets of this session cannot be saved in %1: %2")
-                .arg(QDir::toNativeSeparators(programFolder()), files.errorString()),
-            kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
+        kvn::Prompt::message(this,
+                             QStringLiteral("The sheets of this session cannot be saved in %1: %2")
+                                 .arg(QDir::toNativeSeparators(stateFolder()), files.errorString()),
+                             kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
     if (!leftAlone.isEmpty())
         kvn::Prompt::message(this,
                              QStringLiteral("These saved sheets were not opened and are left as "

@@ -10,6 +10,7 @@
 #include "kvnprompt.h"
 #include "kvnsmallfs.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -40,12 +41,16 @@ private Q_SLOTS:
     void exitWaitsForTheAutosave();
     void stateIsTheUsersAlone();
     void settingsFileReadOncePerStart();
+    void windowShowsBeforeTheSheetsFill();
 
 private:
     /** Points TAVOLO_HOME at @p home for the next start; made first with @p make. */
     void useHome(const QString &home, bool make = true);
-    /** The start as the program makes it: the settings read once, the window, its load. */
+    /** The start as the program makes it: the settings read once, the window, its load; waits
+     *  for the saved sheets. */
     void start();
+    /** start() without waiting for the saved sheets. */
+    void startLoading();
     /** The exit, confirmed. */
     void exit();
     QString file(int n) const { return m_home + QStringLiteral("/query%1.sql").arg(n); }
@@ -121,13 +126,18 @@ void tst_SheetSaving::useHome(const QString &home, bool make)
 
 void tst_SheetSaving::start()
 {
+    startLoading();
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->isWorkspaceLoaded(), 30000);
+}
+
+void tst_SheetSaving::startLoading()
+{
     settings() = Settings();
     SettingsLoad load(settingsFileName());
     readStartupSettings(settings());
     m_main = std::make_unique<FrmMain>();
     m_main->show();
     m_main->load();
-    QTRY_VERIFY_WITH_TIMEOUT(m_main->isWorkspaceLoaded(), 30000);
 }
 
 void tst_SheetSaving::exit()
@@ -389,6 +399,25 @@ void tst_SheetSaving::settingsFileReadOncePerStart()
     QCOMPARE(settings().CriticalCommands.size(), 1);
     QCOMPARE(m_main->width(), 500);
     QCOMPARE(m_main->sheet(1)->sqlText(), QStringLiteral("SELECT 1"));
+}
+
+void tst_SheetSaving::windowShowsBeforeTheSheetsFill()
+{
+    write(m_home + QStringLiteral("/TAVOLO.INI"), "[Querys]\r\nnquerys=3\r\n");
+    for (int n = 1; n <= 3; ++n)
+        write(file(n), "SELECT " + QByteArray::number(n));
+    startLoading();
+    // The window is there and its load has returned; the sheets come in as the event loop runs,
+    // and the commands (the exit among them) wait for them.
+    QVERIFY(m_main->isVisible());
+    QVERIFY(!m_main->isWorkspaceLoaded());
+    QVERIFY(!m_main->button(QStringLiteral("cmdSalir"))->isEnabled());
+    QVERIFY(!m_main->close());
+    QSignalSpy loaded(m_main.get(), &FrmMain::workspaceLoaded);
+    QVERIFY(loaded.wait(30000));
+    QVERIFY(m_main->button(QStringLiteral("cmdSalir"))->isEnabled());
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(m_main->sheet(n)->sqlText(), QStringLiteral("SELECT %1").arg(n));
 }
 
 QTEST_MAIN(tst_SheetSaving)
