@@ -3,6 +3,7 @@
 #include "kvnsafefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kvn {
 
@@ -244,7 +245,7 @@ QStringList readSection(const QString &fileName, const QString &section)
 }
 
 bool writeValue(const QString &fileName, const QString &section, const QString &key,
-                const QString &value, QString *error)
+                const QString &value, QString *error, bool privateIfNew)
 {
     const auto fail = [error](const QString &text) {
         if (error)
@@ -260,7 +261,8 @@ bool writeValue(const QString &fileName, const QString &section, const QString &
         return fail(QStringLiteral("Cannot store [%1] %2 in a profile file").arg(section, key));
 
     QString reason;
-    if (!writeFileSafely(fileName, document.toBytes(), &reason))
+    const bool ownerOnly = privateIfNew && !QFileInfo::exists(fileName);
+    if (!writeFileSafely(fileName, document.toBytes(), &reason, ownerOnly))
         return fail(QStringLiteral("Cannot write %1: %2").arg(fileName, reason));
     return true;
 }

@@ -62,11 +62,14 @@ namespace Profile {
 KVNENGINECORE_EXPORT QString readValue(const QString &fileName, const QString &section,
                                        const QString &key);
 /** Writes one value, creating the file, section and key as needed. The file is replaced
- *  atomically, so a crash never leaves it half written. @return false with @p error set on failure.
+ *  atomically, so a crash never leaves it half written. A file this call creates is readable by
+ *  its owner alone when @p privateIfNew; a file that is there keeps its permissions.
+ *  @return false with @p error set on failure.
  */
 [[nodiscard]] KVNENGINECORE_EXPORT bool writeValue(const QString &fileName, const QString &section,
                                                    const QString &key, const QString &value,
-                                                   QString *error = nullptr);
+                                                   QString *error = nullptr,
+                                                   bool privateIfNew = false);
 /** The whole section as "key=value" lines. */
 KVNENGINECORE_EXPORT QStringList readSection(const QString &fileName, const QString &section);
 

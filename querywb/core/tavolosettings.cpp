@@ -51,7 +51,8 @@ bool WriteSetting(const QString &fileName, const QString &section, const QString
                   const QVariant &value, QString *error)
 {
     const QString text = value.toString();
-    if (!kvn::Profile::writeValue(programFolder() + fileName, section, key, text, error))
+    // The settings may name data sources and folders: a new file is the user's alone.
+    if (!kvn::Profile::writeValue(programFolder() + fileName, section, key, text, error, true))
         return false;
     // A load under way reads what the file now holds.
     if (SettingsLoad *load = SettingsLoad::current(fileName))

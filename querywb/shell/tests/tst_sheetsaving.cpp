@@ -366,6 +366,7 @@ void tst_SheetSaving::stateIsTheUsersAlone()
     exit();
     QCOMPARE(mode(m_home), 0700);
     QCOMPARE(mode(file(1)), 0600);
+    QCOMPARE(mode(m_home + QStringLiteral("/TAVOLO.INI")), 0600);
 
     // A second workbench's folder of its own, beside the first.
     QLockFile held(m_home + QStringLiteral("/tavolo.lock"));
