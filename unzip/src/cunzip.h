@@ -97,8 +97,9 @@ public:
     qint64 ExpansionLimit() const;
     void setExpansionLimit(qint64 bytes);
 
-    /** How the last Directory() or Unzip() ended: 0 failed, 1 done, 2 done with entries
-     *  skipped or damaged. 0 before the first. */
+    /** How the last Directory() or Unzip() ended: 0 failed (also when Unzip() extracted no
+     *  selected entry, every one having failed), 1 done, 2 done with entries skipped or
+     *  damaged. 0 before the first. */
     int LastResult() const;
     /** Why it failed ("error:  ..."), or how many entries had problems ("warning:  ...");
      *  empty when it was done without problems. */

@@ -175,8 +175,8 @@ private:
     }
     void tell(const QString &message, bool problem)
     {
-        if (problem)
-            ++m_problems;
+        if (problem && m_problems++ == 0)
+            m_firstProblem = message;
         if (wants(problem))
             m_callbacks.print(message);
     }
@@ -198,6 +198,7 @@ private:
     }
     void extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name,
                     quint32 unixBits);
+    QString nothingExtracted() const;
     void extractEncrypted(const Job &job);
     zip_file_t *openEntry(zip_uint64_t index, const QString &name, zip_flags_t flags, QString &why);
     QString keptBecause(const Folder &folder, const QByteArray &leaf, const QString &path,
@@ -212,6 +213,7 @@ private:
     Limits m_limits;
     qint64 m_reserved = 0;
     QSet<QString> m_handed; ///< paths given to workers, so a repeated name waits its turn
+    QString m_firstProblem;
     bool m_overwriteAll;
     QString m_root;
     QByteArray m_password;
@@ -309,7 +311,9 @@ void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &
             return;
         }
         if (!folder) {
-            tell(QStringLiteral("error:  cannot create the folder of %1").arg(name), true);
+            tell(QStringLiteral("error:  cannot create the folder of %1 (%2)")
+                     .arg(name, m_folders->failure()),
+                 true);
             return;
         }
         job.leaf = QFile::encodeName(relative.mid(slash + 1));
@@ -517,7 +521,24 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
     }
     if (m_stop)
         return UnzipFailed;
+    // Entries that all failed (a full disk, say) are no extraction done with problems.
+    if (extracting && !testing && m_problems > 0 && m_limits.completed == 0)
+        return fail(nothingExtracted());
     return m_problems > 0 ? UnzipWarnings : UnzipOk;
+}
+
+QString Run::nothingExtracted() const
+{
+    QString first = m_firstProblem;
+    for (const QLatin1String prefix : {QLatin1String("error:  "), QLatin1String("skipping: ")}) {
+        if (first.startsWith(prefix))
+            first.remove(0, prefix.size());
+    }
+    if (m_problems == 1)
+        return QStringLiteral("error:  nothing was extracted: %1").arg(first);
+    return QStringLiteral("error:  nothing was extracted, %1 entries had problems; the first: %2")
+        .arg(m_problems)
+        .arg(first);
 }
 
 QString Run::openFailure(int code, int archiveFd, int archiveErrno) const

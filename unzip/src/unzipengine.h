@@ -66,7 +66,8 @@ struct UnzipCallbacks
 
 /** Result codes of run(): success is never 0. */
 enum UnzipResult : qint32 {
-    UnzipFailed = 0,   ///< nothing or not everything could be done; errorString() says why
+    UnzipFailed = 0,   ///< nothing could be done, or not everything, or no selected entry was
+                       ///< extracted for problems; errorString() says why
     UnzipOk = 1,       ///< every selected entry was listed, tested or extracted
     UnzipWarnings = 2, ///< done, but some entries were skipped and reported
 };

@@ -293,8 +293,10 @@ bool EntryWriter::feed(const char *data, size_t size, Outcome &outcome)
 
 bool EntryWriter::finish(Outcome &outcome)
 {
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        ++m_limits.completed;
         return true;
+    }
     if (m_pendingCr && !writeOut("\r", 1, outcome))
         return false;
     const timespec times[2] = {{m_job.mtime, 0}, {m_job.mtime, 0}};
@@ -309,6 +311,7 @@ bool EntryWriter::finish(Outcome &outcome)
         return false;
     }
     m_temporary.clear();
+    ++m_limits.completed;
     return true;
 }
 
@@ -613,6 +616,7 @@ Folder FolderCache::get(const QString &relative, Problem &problem)
     const QByteArray leaf = QFile::encodeName(relative.mid(slash + 1));
     const bool made = ::mkdirat(parent->fd, leaf.constData(), 0777) == 0;
     if (!made && errno != EEXIST) {
+        m_failure = systemError();
         problem = CannotCreate;
         return {};
     }
@@ -620,6 +624,7 @@ Folder FolderCache::get(const QString &relative, Problem &problem)
         ::openat(parent->fd, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         // ELOOP: a link, which is never followed; ENOTDIR: a file is in the way.
+        m_failure = systemError();
         problem = errno == ELOOP ? Link : CannotCreate;
         return {};
     }

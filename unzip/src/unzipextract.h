@@ -65,6 +65,7 @@ struct Limits
 {
     std::atomic<qint64> written{0};
     qint64 limit = 0;
+    std::atomic<qint64> completed{0}; ///< entries written, or tested, whole
     std::atomic<bool> stop{false};
 };
 
@@ -170,10 +171,13 @@ public:
 
     /** @p relative ("" for the target itself), or null with @p problem set. */
     Folder get(const QString &relative, Problem &problem);
+    /** The system's reason for the last CannotCreate. */
+    QString failure() const { return m_failure; }
 
 private:
     Folder m_root;
     QHash<QString, Folder> m_open;
+    QString m_failure;
 };
 
 } // namespace kvnunzip

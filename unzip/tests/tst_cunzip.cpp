@@ -390,14 +390,17 @@ void TestCUnzip::blankPasswordRefusedOnce()
     QStringList skipped;
     connect(&unzip, &cUnzip::Progress, this,
             [&](int, const QString &message) { skipped << message; });
-    QVERIFY(unzip.Unzip()); // done, with both entries skipped
+    QVERIFY(!unzip.Unzip()); // both entries skipped: nothing extracted
     QCOMPARE(asked, 1);
     QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).size(), 0);
+    QCOMPARE(unzip.LastResult(), 0);
+    QVERIFY2(unzip.LastResultText().startsWith(
+                 u"error:  nothing was extracted, 2 entries had problems; the first: "_s),
+             qPrintable(unzip.LastResultText()));
+    QCOMPARE(skipped.takeLast(), unzip.LastResultText());
     skipped.sort();
     QCOMPARE(skipped, (QStringList{u"skipping: a.txt (no password given)"_s,
                                    u"skipping: b.txt (no password given)"_s}));
-    QCOMPARE(unzip.LastResult(), 2);
-    QCOMPARE(unzip.LastResultText(), u"warning:  2 entries had problems"_s);
 
     // A new call asks again; a padded right password is trimmed and kept for the next entry.
     answers = QStringList{u"  secret "_s};

@@ -381,15 +381,15 @@ void TestUnzipEngine::passwords_data()
         QTest::addRow("%s, right", qPrintable(strength))
             << sevenZip << "secret"_ba << qint32(kvnunzip::UnzipOk) << true;
         QTest::addRow("%s, wrong", qPrintable(strength))
-            << sevenZip << "wrong"_ba << qint32(kvnunzip::UnzipWarnings) << false;
+            << sevenZip << "wrong"_ba << qint32(kvnunzip::UnzipFailed) << false;
     }
-    QTest::newRow("aes256, wrong") << aes << "wrong"_ba << qint32(kvnunzip::UnzipWarnings) << false;
+    QTest::newRow("aes256, wrong") << aes << "wrong"_ba << qint32(kvnunzip::UnzipFailed) << false;
     QTest::newRow("traditional, right")
         << traditional << "secret"_ba << qint32(kvnunzip::UnzipOk) << true;
     QTest::newRow("traditional, wrong")
-        << traditional << "wrong"_ba << qint32(kvnunzip::UnzipWarnings) << false;
+        << traditional << "wrong"_ba << qint32(kvnunzip::UnzipFailed) << false;
     QTest::newRow("traditional, refused")
-        << traditional << QByteArray() << qint32(kvnunzip::UnzipWarnings) << false;
+        << traditional << QByteArray() << qint32(kvnunzip::UnzipFailed) << false;
 }
 
 void TestUnzipEngine::passwords()
@@ -550,8 +550,9 @@ void TestUnzipEngine::damagedArchives_data()
     QTest::newRow("end record cut")
         << u"cut end"_s << qint32(kvnunzip::UnzipFailed)
         << u"error:  %1 is cut short: its central directory is missing"_s;
+    // Its only entry failing, nothing was extracted: the run failed, and says why once more.
     QTest::newRow("flipped data byte")
-        << u"flip"_s << qint32(kvnunzip::UnzipWarnings) << u"error:  data.txt (…"_s;
+        << u"flip"_s << qint32(kvnunzip::UnzipFailed) << u"error:  data.txt (…"_s;
     QTest::newRow("not a zip") << u"garbage"_s << qint32(kvnunzip::UnzipFailed)
                                << u"error:  %1 is not a zip archive"_s;
     QTest::newRow("zero bytes") << u"empty"_s << qint32(kvnunzip::UnzipFailed)
@@ -603,7 +604,8 @@ void TestUnzipEngine::damagedArchives()
             QCOMPARE(messages, QStringList());
             continue;
         }
-        QCOMPARE(messages.size(), 1);
+        const bool entryFailed = damage == u"flip"_s;
+        QCOMPARE(messages.size(), entryFailed ? 2 : 1);
         const QString expected = message.arg(archive);
         if (expected.endsWith(u'…'))
             QVERIFY2(messages.first().startsWith(expected.chopped(1)),
@@ -611,8 +613,11 @@ void TestUnzipEngine::damagedArchives()
         else
             QCOMPARE(messages.first(), expected);
         QCOMPARE(engine.errorString(), result == kvnunzip::UnzipFailed
-                                           ? messages.first()
+                                           ? messages.last()
                                            : u"warning:  1 entry had problems"_s);
+        if (entryFailed)
+            QCOMPARE(engine.errorString(),
+                     u"error:  nothing was extracted: "_s + messages.first().mid(8));
     }
 }
 
@@ -772,7 +777,7 @@ void TestUnzipEngine::linksNeverLeadOutside()
     QVERIFY(QFile::link(fixture.path(u"outside"_s), fixture.path(u"out2/a"_s)));
     const QString archive = fixture.rawZip(u"through.zip"_s, {{u"a/evil.txt"_s, "evil"}});
     QCOMPARE(engine.run({}, {}, extractTo(archive, fixture.path(u"out2"_s)), {}),
-             kvnunzip::UnzipWarnings);
+             kvnunzip::UnzipFailed);
     QVERIFY(QDir(fixture.path(u"outside"_s)).isEmpty());
 }
 
