@@ -213,6 +213,8 @@ private:
     Limits m_limits;
     qint64 m_reserved = 0;
     QSet<QString> m_handed; ///< paths given to workers, so a repeated name waits its turn
+    int m_archiveFd = -1;
+    std::vector<quint64> m_offsets;
     QString m_firstProblem;
     bool m_overwriteAll;
     QString m_root;
@@ -353,16 +355,20 @@ void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &
 
 void Run::extractEncrypted(const Job &job)
 {
-    // An AES entry of the second kind has no CRC (the field is 0; its authentication code
-    // stands in) and libzip checks against it anyway: such entries are read decrypted but
-    // still compressed and inflated here, libzip checking the code. libzip keeps the AES field
-    // that tells the kinds apart to itself, so a 0 CRC is taken as the sign.
+    // libzip checks the authentication code of an AES entry only when its decrypted data is
+    // read to the very end, which its inflater never does: deflated AES entries are read
+    // decrypted but still compressed and inflated here (checked against the CRC when they
+    // carry one). An AES entry of the second kind has no CRC (the field is 0; the code stands
+    // in), and libzip checks a stored entry against the CRC even then: such entries are
+    // decrypted here. libzip keeps the AES field that tells the kinds apart to itself, so a 0
+    // CRC is taken as the sign.
     const bool aes = job.encryption == ZIP_EM_AES_128 || job.encryption == ZIP_EM_AES_192 ||
                      job.encryption == ZIP_EM_AES_256;
-    const bool withoutCrc =
-        aes && job.crc == 0 && (job.method == ZIP_CM_DEFLATE || job.method == ZIP_CM_STORE);
+    const bool ownInflate = aes && job.method == ZIP_CM_DEFLATE;
+    const bool ownDecrypt = aes && job.method == ZIP_CM_STORE && job.crc == 0;
     QString why;
-    zip_file_t *file = openEntry(job.index, job.name, withoutCrc ? ZIP_FL_COMPRESSED : 0, why);
+    zip_file_t *file =
+        openEntry(job.index, job.name, ownInflate || ownDecrypt ? ZIP_FL_COMPRESSED : 0, why);
     if (!file) {
         tell(QStringLiteral("skipping: %1 (%2)").arg(job.name, why), true);
         return;
@@ -370,10 +376,20 @@ void Run::extractEncrypted(const Job &job)
     EntryWriter writer(job, m_limits);
     Outcome outcome;
     if (writer.open(outcome, false)) {
-        if (withoutCrc)
+        if (ownDecrypt) {
+            // libzip has found the password right.
+            if (job.index < m_offsets.size())
+                streamAesStored(m_archiveFd, m_offsets[job.index], m_password, writer, job, outcome,
+                                m_limits);
+            else
+                outcome.message = QStringLiteral("error:  %1 (its data cannot be found), "
+                                                 "nothing kept")
+                                      .arg(job.name);
+        } else if (ownInflate) {
             streamCompressed(file, writer, job, outcome, m_limits);
-        else
+        } else {
             streamEntry(file, writer, job, outcome, m_limits);
+        }
     }
     zip_fclose(file);
     if (outcome.message.isEmpty())
@@ -429,16 +445,16 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
     m_limits.limit =
         limit > 0 ? limit : qMax(QFileInfo(m_options.zipFile).size() * 100, qint64(1) << 30);
     const zip_int64_t count = zip_get_num_entries(m_archive, 0);
-    std::vector<quint64> offsets;
     if (extracting) {
         if (archiveFd < 0)
             return fail(
                 QStringLiteral("error:  cannot open %1 (%2)")
                     .arg(m_options.zipFile, QString::fromLocal8Bit(std::strerror(archiveErrno))));
-        offsets = localHeaderOffsets(archiveFd);
-        if (offsets.size() != size_t(count))
-            offsets.clear();
-        m_pool = std::make_unique<WorkerPool>(archivePath, prefix, archiveFd, offsets, m_limits);
+        m_archiveFd = archiveFd;
+        m_offsets = localHeaderOffsets(archiveFd);
+        if (m_offsets.size() != size_t(count))
+            m_offsets.clear();
+        m_pool = std::make_unique<WorkerPool>(archivePath, prefix, archiveFd, m_offsets, m_limits);
     }
 
     const bool caseSensitive = m_options.caseSensitive != 0;

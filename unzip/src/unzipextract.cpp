@@ -1,5 +1,7 @@
 #include "unzipextract.h"
 
+#include "unzipaes.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QScopeGuard>
@@ -389,10 +391,12 @@ void streamCompressed(zip_file_t *file, EntryWriter &writer, const Job &job, Out
     });
     std::vector<char> plain(deflated ? StreamChunk : 0);
     quint64 total = 0;
+    uLong crc = crc32(0, nullptr, 0);
     bool ended = !deflated;
     const auto take = [&](const char *data, size_t size) {
         if (!deflated) {
             total += size;
+            crc = crc32_z(crc, reinterpret_cast<const Bytef *>(data), size);
             return total <= job.size && writer.feed(data, size, outcome);
         }
         inflater.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
@@ -406,6 +410,7 @@ void streamCompressed(zip_file_t *file, EntryWriter &writer, const Job &job, Out
             ended = status == Z_STREAM_END;
             const size_t produced = plain.size() - inflater.avail_out;
             total += produced;
+            crc = crc32_z(crc, reinterpret_cast<const Bytef *>(plain.data()), produced);
             if (total > job.size || !writer.feed(plain.data(), produced, outcome))
                 return false;
         }
@@ -416,6 +421,69 @@ void streamCompressed(zip_file_t *file, EntryWriter &writer, const Job &job, Out
         return;
     if (!read || !ended || total != job.size) {
         outcome.message = damaged(job, QStringLiteral("damaged data"));
+        return;
+    }
+    // 0: an AES entry of the second kind, which has none.
+    if (job.crc != 0 && crc != job.crc) {
+        outcome.message = damaged(job, QStringLiteral("CRC error"));
+        return;
+    }
+    writer.finish(outcome);
+}
+
+void streamAesStored(int archiveFd, quint64 localHeader, const QByteArray &password,
+                     EntryWriter &writer, const Job &job, Outcome &outcome, const Limits &limits)
+{
+    const int strength = job.encryption == ZIP_EM_AES_128   ? 1
+                         : job.encryption == ZIP_EM_AES_192 ? 2
+                         : job.encryption == ZIP_EM_AES_256 ? 3
+                                                            : 0;
+    const size_t salted = WinZipAesDecrypter::saltLength(strength);
+    constexpr size_t Overhead = WinZipAesDecrypter::VerifierLength + WinZipAesDecrypter::CodeLength;
+    uchar header[30];
+    if (!readAll(archiveFd, reinterpret_cast<char *>(header), sizeof header, localHeader) ||
+        le32(header) != 0x04034b50 || salted == 0 ||
+        job.packedSize != job.size + salted + Overhead) {
+        outcome.message = damaged(job, QStringLiteral("damaged data"));
+        return;
+    }
+    quint64 at = localHeader + sizeof header + le16(header + 26) + le16(header + 28);
+    uchar start[16 + WinZipAesDecrypter::VerifierLength];
+    WinZipAesDecrypter decrypter;
+    if (!readAll(archiveFd, reinterpret_cast<char *>(start), salted + 2, at)) {
+        outcome.message = damaged(job, QStringLiteral("the archive is cut short"));
+        return;
+    }
+    if (!decrypter.start(strength, password, start, start + salted)) {
+        outcome.message = damaged(job, QStringLiteral("wrong password"));
+        return;
+    }
+    at += salted + WinZipAesDecrypter::VerifierLength;
+    std::vector<char> buffer(StreamChunk);
+    for (quint64 left = job.size; left > 0;) {
+        if (limits.stop)
+            return;
+        const size_t piece = size_t(std::min<quint64>(left, buffer.size()));
+        if (!readAll(archiveFd, buffer.data(), piece, at)) {
+            outcome.message = damaged(job, QStringLiteral("the archive is cut short"));
+            return;
+        }
+        if (!decrypter.decrypt(buffer.data(), piece)) {
+            outcome.message = damaged(job, QStringLiteral("cannot decrypt"));
+            return;
+        }
+        if (!writer.feed(buffer.data(), piece, outcome))
+            return;
+        at += piece;
+        left -= piece;
+    }
+    uchar code[WinZipAesDecrypter::CodeLength];
+    if (!readAll(archiveFd, reinterpret_cast<char *>(code), sizeof code, at)) {
+        outcome.message = damaged(job, QStringLiteral("the archive is cut short"));
+        return;
+    }
+    if (!decrypter.authentic(code)) {
+        outcome.message = damaged(job, QStringLiteral("authentication failed: damaged or altered"));
         return;
     }
     writer.finish(outcome);

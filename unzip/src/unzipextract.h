@@ -111,11 +111,18 @@ private:
 void streamEntry(zip_file *file, EntryWriter &writer, const Job &job, Outcome &outcome,
                  const Limits &limits);
 
-/** Streams an entry opened with ZIP_FL_COMPRESSED (decrypted, still compressed), inflating
- *  it here; for stored and deflated entries whose integrity libzip does not take from the
- *  CRC (AES entries of the second kind carry none: their authentication code stands in). */
+/** Streams an entry opened with ZIP_FL_COMPRESSED (decrypted, still compressed) to its end,
+ *  inflating it here and checking its CRC unless it is 0: for deflated AES entries, whose
+ *  authentication code libzip checks only when their data is read to the end, and of which
+ *  the second kind carries no CRC. */
 void streamCompressed(zip_file *file, EntryWriter &writer, const Job &job, Outcome &outcome,
                       const Limits &limits);
+
+/** Reads a WinZip AES entry of the second kind that is stored, not compressed, straight from
+ *  @p archiveFd: its local header at @p localHeader; decrypts it with @p password, already
+ *  found right, and refuses it unless its authentication code matches. */
+void streamAesStored(int archiveFd, quint64 localHeader, const QByteArray &password,
+                     EntryWriter &writer, const Job &job, Outcome &outcome, const Limits &limits);
 
 /** Where each entry's local header starts in the file, in central-directory order; empty
  *  when the directory could not be read here (the workers then read through libzip only).

@@ -2,7 +2,9 @@
 #include "unzipextract.h"
 #include "zipfixture.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void backslashesSeparateFolders();
     void passwords_data();
     void passwords();
+    void aesEntries_data();
+    void aesEntries();
     void overwriting_data();
     void overwriting();
     void repeatedNameInOneRun_data();
@@ -426,6 +430,116 @@ void TestUnzipEngine::passwords()
     const QMap<QString, QByteArray> expected =
         written ? QMap<QString, QByteArray>{{u"secret.txt"_s, content}}
                 : QMap<QString, QByteArray>{};
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)), expected);
+}
+
+void TestUnzipEngine::aesEntries_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("kind");    ///< AE-1 or AE-2, as the archiver writes it
+    QTest::addColumn<bool>("random"); ///< random data, which the archiver stores
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<qint64>("flip");  ///< the stored byte flipped: from the start, or -1 the last
+    QTest::addColumn<QString>("said"); ///< the entry's message, "" for none
+
+    const QString none;
+    const QString altered = u"error:  r.bin (authentication failed: damaged or altered), "
+                            u"nothing kept"_s;
+    // libzip checks the code of what it reads, and says so as of a CRC.
+    const QString libzipAltered = u"error:  r.bin (CRC error), nothing kept"_s;
+    const qint64 intact = 0;
+    // 7-Zip writes AE-2 (no CRC) and stores what does not shrink.
+    for (const QString &strength : {u"AES128"_s, u"AES192"_s, u"AES256"_s}) {
+        QTest::addRow("7zz %s stored, right password", qPrintable(strength))
+            << u"7zz"_s << QStringList{u"-mem="_s + strength, u"-mx=0"_s, u"-psecret"_s} << 2
+            << true << "secret"_ba << intact << none;
+    }
+    const QStringList stored{u"-mem=AES256"_s, u"-mx=0"_s, u"-psecret"_s};
+    QTest::newRow("7zz AES256 stored, wrong password")
+        << u"7zz"_s << stored << 2 << true << "wrong"_ba << intact
+        << u"skipping: r.bin (Wrong password provided)"_s;
+    QTest::newRow("7zz AES256 stored, data byte altered")
+        << u"7zz"_s << stored << 2 << true << "secret"_ba << qint64(100) << altered;
+    QTest::newRow("7zz AES256 stored, code altered")
+        << u"7zz"_s << stored << 2 << true << "secret"_ba << qint64(-1) << altered;
+    const QStringList deflated{u"-mem=AES256"_s, u"-psecret"_s};
+    QTest::newRow("7zz AES256 deflated, right password")
+        << u"7zz"_s << deflated << 2 << false << "secret"_ba << intact << none;
+    QTest::newRow("7zz AES256 deflated, code altered")
+        << u"7zz"_s << deflated << 2 << false << "secret"_ba << qint64(-1) << libzipAltered;
+    // bsdtar writes AE-1, with a CRC.
+    const QStringList tarStored{u"--options"_s, u"zip:encryption=aes256,zip:compression=store"_s,
+                                u"--passphrase"_s, u"secret"_s};
+    const QStringList tarDeflated{u"--options"_s, u"zip:encryption=aes128"_s, u"--passphrase"_s,
+                                  u"secret"_s};
+    QTest::newRow("bsdtar AES256 stored, right password")
+        << u"bsdtar"_s << tarStored << 1 << true << "secret"_ba << intact << none;
+    QTest::newRow("bsdtar AES256 stored, code altered")
+        << u"bsdtar"_s << tarStored << 1 << true << "secret"_ba << qint64(-1) << libzipAltered;
+    QTest::newRow("bsdtar AES128 deflated, right password")
+        << u"bsdtar"_s << tarDeflated << 1 << false << "secret"_ba << intact << none;
+    QTest::newRow("bsdtar AES128 deflated, code altered")
+        << u"bsdtar"_s << tarDeflated << 1 << false << "secret"_ba << qint64(-1) << libzipAltered;
+}
+
+// Entries in WinZip AES come out whole with the right password, and never when their data or
+// their authentication code was altered: only that code tells, as AE-2 entries carry no CRC.
+void TestUnzipEngine::aesEntries()
+{
+    QFETCH(QString, tool);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, kind);
+    QFETCH(bool, random);
+    QFETCH(QByteArray, answer);
+    QFETCH(qint64, flip);
+    QFETCH(QString, said);
+
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+        QSKIP("the archiver is not installed");
+    QByteArray content;
+    if (random) {
+        QRandomGenerator generator(7);
+        content.resize(300000);
+        generator.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
+    } else {
+        content = repeated("locked away\n", 20000);
+    }
+    const ZipFixture fixture;
+    const QMap<QString, QByteArray> files{{u"r.bin"_s, content}};
+    const QString archive = tool == u"7zz"_s ? fixture.sevenZip(u"aes.zip"_s, files, arguments)
+                                             : fixture.bsdtar(u"aes.zip"_s, files, arguments);
+    QCOMPARE(ZipFixture::aesEntry(archive), (QPair<int, bool>{kind, !random}));
+    if (flip != 0)
+        QVERIFY(ZipFixture::flipStoredByte(archive, flip));
+
+    QStringList problems;
+    UnzipCallbacks callbacks;
+    callbacks.password = [&](QByteArray &password, const QString &) -> qint32 {
+        password = answer;
+        return 0;
+    };
+    callbacks.print = [&](const QString &message) { problems << message; };
+    for (const int testOnly : {1, 0}) {
+        problems.clear();
+        UnzipOptions options = extractTo(archive, fixture.path(u"out"_s));
+        options.testOnly = testOnly;
+        options.quietLevel = 1;
+        UnzipEngine engine;
+        const qint32 result = engine.run({}, {}, options, callbacks);
+        if (said.isEmpty()) {
+            QCOMPARE(result, kvnunzip::UnzipOk);
+            QCOMPARE(problems, QStringList());
+        } else {
+            QCOMPARE(result, testOnly ? kvnunzip::UnzipWarnings : kvnunzip::UnzipFailed);
+            QVERIFY2(!problems.isEmpty() && problems.first() == said,
+                     qPrintable(problems.join(u'\n')));
+        }
+    }
+    const QMap<QString, QByteArray> expected =
+        said.isEmpty() ? QMap<QString, QByteArray>{{u"r.bin"_s, content}}
+                       : QMap<QString, QByteArray>{};
+    // Nothing unchecked is left behind either, under its name or a temporary one.
     QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)), expected);
 }
 

@@ -86,6 +86,49 @@ public:
                          true);
     }
 
+    /** Flips the bits of one byte of the first entry's data as stored (encrypted,
+     *  compressed): @p at bytes from the data's start, or from its end when negative (-1 is
+     *  its last byte). False when the archive cannot be changed. */
+    static bool flipStoredByte(const QString &archive, qint64 at)
+    {
+        static const QString script = QStringLiteral(
+            "import struct,sys,zipfile\n"
+            "entry=zipfile.ZipFile(sys.argv[1]).infolist()[0]\n"
+            "data=bytearray(open(sys.argv[1],'rb').read())\n"
+            "names,extra=struct.unpack('<HH',data[entry.header_offset+26:entry.header_offset+30])\n"
+            "start=entry.header_offset+30+names+extra\n"
+            "at=int(sys.argv[2])\n"
+            "data[start+at if at>=0 else start+entry.compress_size+at]^=0xff\n"
+            "open(sys.argv[1],'wb').write(data)\n");
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"), script, archive, QString::number(at)});
+        return python.waitForFinished() && python.exitCode() == 0;
+    }
+
+    /** The WinZip AES field of the first entry: its kind (1 for AE-1, 2 for AE-2, 0 without
+     *  the field) and whether the data inside is deflated. */
+    static QPair<int, bool> aesEntry(const QString &archive)
+    {
+        static const QString script =
+            QStringLiteral("import struct,sys,zipfile\n"
+                           "extra=zipfile.ZipFile(sys.argv[1]).infolist()[0].extra\n"
+                           "at=0\n"
+                           "while at+4<=len(extra):\n"
+                           "    key,size=struct.unpack('<HH',extra[at:at+4])\n"
+                           "    if key==0x9901:\n"
+                           "        kind,_,_,method=struct.unpack('<H2sBH',extra[at+4:at+11])\n"
+                           "        print(kind,method)\n"
+                           "    at+=4+size\n");
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive});
+        python.waitForFinished();
+        const QList<QByteArray> said = python.readAllStandardOutput().trimmed().split(' ');
+        if (said.size() != 2)
+            return {0, false};
+        return {said.at(0).toInt(), said.at(1).toInt() == 8};
+    }
+
     /** An archive of one deflated entry @p name whose ZIP64 headers declare @p declaredSize
      *  bytes, though its data inflates to 64 KiB of zeros: the listing of a huge entry
      *  without writing one. */
