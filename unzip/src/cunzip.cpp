@@ -249,6 +249,14 @@ void cUnzip::setExpansionLimit(qint64 bytes)
 {
     d->m_expansionLimit = qMax<qint64>(0, bytes);
 }
+QString cUnzip::NameEncoding() const
+{
+    return d->m_options.nameEncoding;
+}
+void cUnzip::setNameEncoding(const QString &encoding)
+{
+    d->m_options.nameEncoding = encoding;
+}
 
 QString cUnzip::Filename(int index)
 {

@@ -45,6 +45,7 @@ class cUnzip : public QObject, public kvn::ErrorRaiser
     Q_PROPERTY(QString UnzipFolder READ UnzipFolder WRITE setUnzipFolder)
     Q_PROPERTY(int FileCount READ FileCount)
     Q_PROPERTY(qint64 ExpansionLimit READ ExpansionLimit WRITE setExpansionLimit)
+    Q_PROPERTY(QString NameEncoding READ NameEncoding WRITE setNameEncoding)
     Q_PROPERTY(int LastResult READ LastResult)
     Q_PROPERTY(QString LastResultText READ LastResultText)
 
@@ -96,6 +97,27 @@ public:
     /** Most bytes one Unzip() writes; 0 (the default) means max(100 × archive size, 1 GiB). */
     qint64 ExpansionLimit() const;
     void setExpansionLimit(qint64 bytes);
+
+    /**
+     * The code page of the entry names an archive stores without the UTF-8 flag, as archivers
+     * of the DOS and Windows world write them: "CP437" (the default), "OEM" for the DOS code
+     * page customary for the user's language (QLocale's default locale: IBM866 for Russian,
+     * Ukrainian, Belarusian and Bulgarian, IBM850 for western European languages, IBM852 for
+     * central European ones, IBM737 Greek, IBM857 Turkish, IBM775 Baltic, IBM862 Hebrew,
+     * IBM720 Arabic, Shift_JIS, GBK, Big5 or windows-949 in east Asia, IBM437 for English and
+     * any other), or the name of any code page the system converts ("IBM866", "cp850",
+     * "windows-1251", "Shift_JIS", "UTF-8", ...). An unknown name makes Directory() and Unzip()
+     * fail, saying so.
+     *
+     * Names flagged as UTF-8 are read as UTF-8, and so are names written on other systems
+     * than DOS, OS/2 and Windows that are valid UTF-8 (Linux and macOS archivers write them
+     * without the flag). A name that does not decode cleanly keeps its bytes: the file gets
+     * them as its name, and Filename() shows each byte above 127 as a character from U+DC80
+     * to U+DCFF. Two entries whose names still meet on one file are never written over each
+     * other: the second is skipped, with a message naming both.
+     */
+    QString NameEncoding() const;
+    void setNameEncoding(const QString &encoding);
 
     /** How the last Directory() or Unzip() ended: 0 failed (also when Unzip() extracted no
      *  selected entry, every one having failed), 1 done, 2 done with entries skipped or

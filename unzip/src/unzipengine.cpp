@@ -1,5 +1,6 @@
 #include "unzipengine.h"
 #include "unzipextract.h"
+#include "unzipnames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,15 +70,29 @@ bool escapesFolder(const QString &name)
     return steps.contains(QStringLiteral(".."));
 }
 
-/** The Unix type and permission bits an entry carries; 0 when it carries none. */
-quint32 unixMode(zip_t *archive, zip_uint64_t index)
+/** The system an entry was written on, and the attributes it gave. */
+struct Origin
 {
-    zip_uint8_t system = 0;
+    zip_uint8_t system = ZIP_OPSYS_DEFAULT;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0 ||
-        system != ZIP_OPSYS_UNIX)
-        return 0;
-    return attributes >> 16;
+
+    /** The Unix type and permission bits; 0 when the entry carries none. */
+    quint32 unixMode() const { return system == ZIP_OPSYS_UNIX ? attributes >> 16 : 0; }
+    /** Names from these systems are in the DOS code page of the writer's language. */
+    bool dos() const
+    {
+        return system == ZIP_OPSYS_DOS || system == ZIP_OPSYS_OS_2 ||
+               system == ZIP_OPSYS_WINDOWS_NTFS || system == ZIP_OPSYS_VFAT;
+    }
+};
+
+Origin entryOrigin(zip_t *archive, zip_uint64_t index)
+{
+    Origin origin;
+    if (zip_file_get_external_attributes(archive, index, 0, &origin.system, &origin.attributes) !=
+        0)
+        return {};
+    return origin;
 }
 
 bool isSymlink(quint32 unixBits)
@@ -197,7 +212,8 @@ private:
         }
     }
     void extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name,
-                    quint32 unixBits);
+                    const QByteArray &raw, quint32 unixBits);
+    QString entryName(zip_uint64_t index, const QByteArray &raw, const Origin &origin) const;
     QString nothingExtracted() const;
     void extractEncrypted(const Job &job);
     zip_file_t *openEntry(zip_uint64_t index, const QString &name, zip_flags_t flags, QString &why);
@@ -213,6 +229,15 @@ private:
     Limits m_limits;
     qint64 m_reserved = 0;
     QSet<QString> m_handed; ///< paths given to workers, so a repeated name waits its turn
+    /** A target path given out, and the entry it went to. */
+    struct Claim
+    {
+        QByteArray raw; ///< the name as stored
+        QString name;
+        zip_uint64_t index = 0;
+    };
+    QHash<QByteArray, Claim> m_claimed;
+    EntryNameDecoder m_names;
     int m_archiveFd = -1;
     std::vector<quint64> m_offsets;
     QString m_firstProblem;
@@ -282,7 +307,7 @@ QString Run::keptBecause(const Folder &folder, const QByteArray &leaf, const QSt
 // Decides on the run's thread (questions, folders, the expansion bound), then hands plain
 // entries to the workers; encrypted ones are read here, as they may need a password.
 void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &name,
-                     quint32 unixBits)
+                     const QByteArray &raw, quint32 unixBits)
 {
     QString relative = m_options.useFolderNames != 0 ? name : name.section(u'/', -1);
     if (m_options.spaceToUnderscore != 0)
@@ -318,7 +343,20 @@ void Run::extractOne(zip_uint64_t index, const zip_stat_t &stat, const QString &
                  true);
             return;
         }
-        job.leaf = QFile::encodeName(relative.mid(slash + 1));
+        // Two entries stored under different names never share a file, whatever made their
+        // names meet (decoding, folders left out, spaces, "\\" for "/").
+        const QByteArray target = EntryNameDecoder::fileNameBytes(relative);
+        if (const auto claimed = m_claimed.constFind(target);
+            claimed != m_claimed.constEnd() && claimed->raw != raw) {
+            tell(QStringLiteral("skipping: %1 (the name %2 is taken by entry %3, %4)")
+                     .arg(name, relative)
+                     .arg(claimed->index + 1)
+                     .arg(claimed->name),
+                 true);
+            return;
+        }
+        m_claimed.insert(target, {raw, name, index});
+        job.leaf = EntryNameDecoder::fileNameBytes(relative.mid(slash + 1));
         job.mtime = entryTime(m_archive, index, stat);
         job.mode = fileMode(unixBits);
         // In a folder this run made, only this run's own files can be in the way.
@@ -404,6 +442,9 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
     if (include.size() > UnzipEngine::MaxNames || exclude.size() > UnzipEngine::MaxNames)
         return fail(QStringLiteral("error:  more than %1 names to extract or exclude")
                         .arg(UnzipEngine::MaxNames));
+    if (!m_names.setEncoding(m_options.nameEncoding))
+        return fail(QStringLiteral("error:  unknown name encoding %1 (NameEncoding)")
+                        .arg(m_options.nameEncoding));
     const QByteArray archivePath = QFile::encodeName(m_options.zipFile);
     Archive archive;
     // The workers read plain entries straight from the file, found by the central directory.
@@ -463,15 +504,17 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
 
     for (zip_int64_t i = 0; i < count && !m_stop; ++i) {
         zip_stat_t stat;
-        // Without ZIP_FL_ENC_RAW, libzip gives names flagged UTF-8 as they are and decodes
-        // the others from CP437.
-        if (zip_stat_index(m_archive, zip_uint64_t(i), 0, &stat) != 0) {
+        // The name as stored: libzip's own guess takes any name that looks like UTF-8 for
+        // UTF-8, which turns names in other code pages into the same replacement characters.
+        if (zip_stat_index(m_archive, zip_uint64_t(i), ZIP_FL_ENC_RAW, &stat) != 0 || !stat.name) {
             tell(QStringLiteral("error:  entry %1 unreadable").arg(i + 1), true);
             continue;
         }
+        const QByteArray raw(stat.name);
+        const Origin origin = entryOrigin(m_archive, zip_uint64_t(i));
         // Archivers of the Windows world write "\\" between folders; it is taken as "/", so that
         // such names are extracted, and checked against the target, as any other.
-        QString name = QString::fromUtf8(stat.name);
+        QString name = entryName(zip_uint64_t(i), raw, origin);
         name.replace(u'\\', u'/');
         const bool folderEntry = name.endsWith(u'/');
         if (folderEntry && !extracting)
@@ -524,12 +567,12 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
             report(m_pool->takeOutcomes());
             return fail(QStringLiteral("error:  cancelled before %1").arg(name));
         }
-        const quint32 unixBits = unixMode(m_archive, zip_uint64_t(i));
+        const quint32 unixBits = origin.unixMode();
         if (escapesFolder(name) || isSymlink(unixBits)) {
             tell(QStringLiteral("skipping: %1 (outside the target folder)").arg(name), true);
             continue;
         }
-        extractOne(zip_uint64_t(i), stat, name, unixBits);
+        extractOne(zip_uint64_t(i), stat, name, raw, unixBits);
     }
     if (m_pool) {
         m_pool->drain();
@@ -541,6 +584,21 @@ qint32 Run::go(const QStringList &include, const QStringList &exclude, qint64 li
     if (extracting && !testing && m_problems > 0 && m_limits.completed == 0)
         return fail(nothingExtracted());
     return m_problems > 0 ? UnzipWarnings : UnzipOk;
+}
+
+QString Run::entryName(zip_uint64_t index, const QByteArray &raw, const Origin &origin) const
+{
+    bool utf8 = true;
+    // Read strictly, libzip decodes the names without the UTF-8 flag from CP437; a name it
+    // gives back as stored is flagged, or comes from a Unicode extra field.
+    for (const char c : raw) {
+        if (uchar(c) >= 0x80) {
+            const char *strict = zip_get_name(m_archive, index, ZIP_FL_ENC_STRICT);
+            utf8 = strict && raw == strict;
+            break;
+        }
+    }
+    return m_names.decode(raw, utf8, origin.dos());
 }
 
 QString Run::nothingExtracted() const

@@ -29,6 +29,9 @@ struct UnzipOptions
     qint32 privileges = 0;
     QString zipFile;
     QString targetFolder;
+    /// Code page of the names stored without the UTF-8 flag: "CP437" (also when empty), "OEM"
+    /// or a code page's name; see EntryNameDecoder.
+    QString nameEncoding = QStringLiteral("CP437");
 };
 
 /** One archive entry as the listing callback receives it. */

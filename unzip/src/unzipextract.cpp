@@ -1,6 +1,7 @@
 #include "unzipextract.h"
 
 #include "unzipaes.h"
+#include "unzipnames.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -681,7 +682,7 @@ Folder FolderCache::get(const QString &relative, Problem &problem)
     const Folder parent = get(slash < 0 ? QString() : relative.left(slash), problem);
     if (!parent)
         return {};
-    const QByteArray leaf = QFile::encodeName(relative.mid(slash + 1));
+    const QByteArray leaf = EntryNameDecoder::fileNameBytes(relative.mid(slash + 1));
     const bool made = ::mkdirat(parent->fd, leaf.constData(), 0777) == 0;
     if (!made && errno != EEXIST) {
         m_failure = systemError();

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void failuresToldOnce_data();
     void failuresToldOnce();
     void windowsNamesListedInFolders();
+    void nameEncodingDecodesNames();
     void tooManyNamesRaised();
     void overwritePromptDefaultsToKeep();
     void blankPasswordRefusedOnce();
@@ -316,6 +317,40 @@ void TestCUnzip::windowsNamesListedInFolders()
              (QMap<QString, QByteArray>{{u"docs/one.txt"_s, "one"},
                                         {u"docs/old/three.txt"_s, "three"}}));
     QCOMPARE(progress.size(), 2); // the two inflating lines, nothing skipped
+}
+
+// Names stored without the UTF-8 flag by DOS in code page 866: listed and extracted as the
+// code page named says, each entry its own file; an unknown code page is said.
+void TestCUnzip::nameEncodingDecodesNames()
+{
+    const ZipFixture fixture;
+    const QString archive =
+        fixture.storedNames(u"cp866.zip"_s, {{"\xf0\x86\x88\x8a.TXT", "one", 0, false},
+                                             {"DOCS\\\x8e\x92\x97\x85\x92.TXT", "two", 0, false},
+                                             {"\xf0\x86\x88\x8c.TXT", "three", 0, false}});
+    cUnzip unzip;
+    QCOMPARE(unzip.property("NameEncoding").toString(), u"CP437"_s);
+    QVERIFY(unzip.setProperty("NameEncoding", u"IBM866"_s));
+    QCOMPARE(unzip.NameEncoding(), u"IBM866"_s);
+    unzip.setZipFile(archive);
+    unzip.setUnzipFolder(fixture.path(u"out"_s));
+    unzip.setUseFolderNames(true);
+    unzip.Directory();
+    QCOMPARE(listing(unzip), (QStringList{u"DOCS|ОТЧЕТ.TXT"_s, u"|ЁЖИК.TXT"_s, u"|ЁЖИМ.TXT"_s}));
+    QVERIFY(unzip.Unzip());
+    QCOMPARE(unzip.LastResult(), 1);
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)),
+             (QMap<QString, QByteArray>{
+                 {u"DOCS/ОТЧЕТ.TXT"_s, "two"}, {u"ЁЖИК.TXT"_s, "one"}, {u"ЁЖИМ.TXT"_s, "three"}}));
+
+    unzip.setNameEncoding(u"no such code page"_s);
+    QSignalSpy progress(&unzip, &cUnzip::Progress);
+    QVERIFY(!unzip.Unzip());
+    QCOMPARE(unzip.LastResult(), 0);
+    const QString unknown = u"error:  unknown name encoding no such code page (NameEncoding)"_s;
+    QCOMPARE(unzip.LastResultText(), unknown);
+    QCOMPARE(progress.size(), 1);
+    QCOMPARE(progress.first().at(1).toString(), unknown);
 }
 
 // The names go to the engine in lists of 1023 at most; more is an error raised to the caller.

@@ -7,7 +7,13 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+
+Q_DECLARE_METATYPE(ZipFixture::StoredName)
 
 using namespace Qt::StringLiterals;
 using kvnunzip::ListedEntry;
@@ -79,6 +85,10 @@ private Q_SLOTS:
     void linksNeverLeadOutside();
     void decodesNames_data();
     void decodesNames();
+    void codePageNames_data();
+    void codePageNames();
+    void namesThatMeetStayApart_data();
+    void namesThatMeetStayApart();
     void sharedArchivesStayInside();
     void sharedArchivesMatchUnzip_data();
     void sharedArchivesMatchUnzip();
@@ -927,6 +937,171 @@ void TestUnzipEngine::decodesNames()
 
     QCOMPARE(engine.run({}, {}, extractTo(path, fixture.path(u"out"_s)), {}), kvnunzip::UnzipOk);
     QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)).keys(), QStringList{name});
+}
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+// The bytes of each name in @p folder, and what each file holds.
+QMap<QByteArray, QByteArray> storedTree(const QString &folder)
+{
+    QMap<QByteArray, QByteArray> found;
+    const QByteArray path = QFile::encodeName(folder);
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        QByteArray content;
+        if (FILE *file = std::fopen((path + '/' + name).constData(), "rb")) {
+            char buffer[256];
+            size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+                content.append(buffer, qsizetype(got));
+            std::fclose(file);
+        }
+        found.insert(name, content);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Removes the files of @p folder by their bytes, which QDir cannot name when they are no UTF-8.
+void removeStored(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    for (const QByteArray &name : storedTree(folder).keys())
+        ::unlink((path + '/' + name).constData());
+}
+
+} // namespace
+
+void TestUnzipEngine::codePageNames_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QStringList>("listed");
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QStringList cp437{u"≡åêè.TXT"_s, u"≡åêï.TXT"_s, u"≡åêî.TXT"_s};
+    const QStringList cp866{u"ЁЖИК.TXT"_s, u"ЁЖИЛ.TXT"_s, u"ЁЖИМ.TXT"_s};
+    QTest::newRow("code page 437 unless told") << QString() << english << cp437;
+    QTest::newRow("code page named") << u"IBM866"_s << english << cp866;
+    QTest::newRow("OEM, Russian") << u"OEM"_s << QLocale(QLocale::Russian) << cp866;
+    QTest::newRow("OEM, Ukrainian") << u"oem"_s << QLocale(QLocale::Ukrainian) << cp866;
+    QTest::newRow("OEM, English") << u"OEM"_s << english << cp437;
+    // Not UTF-8: each byte above 127 stands as U+DC80 to U+DCFF, and is the file's name as it is.
+    QStringList kept;
+    for (const char last : {'\x8a', '\x8b', '\x8c'}) {
+        const QChar bytes[] = {QChar(0xdcf0), QChar(0xdc86), QChar(0xdc88),
+                               QChar(char16_t(0xdc00 + uchar(last)))};
+        kept << QString(bytes, 4) + u".TXT"_s;
+    }
+    QTest::newRow("names that are no UTF-8 keep their bytes") << u"UTF-8"_s << english << kept;
+}
+
+// Three names in code page 866 without the UTF-8 flag, from DOS: three files, never one.
+void TestUnzipEngine::codePageNames()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QLocale, locale);
+    QFETCH(QStringList, listed);
+
+    const QLocale previous;
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
+    const ZipFixture fixture;
+    const QList<QByteArray> stored{"\xf0\x86\x88\x8a.TXT", "\xf0\x86\x88\x8b.TXT",
+                                   "\xf0\x86\x88\x8c.TXT"};
+    const QString archive = fixture.storedNames(u"cp866.zip"_s, {{stored[0], "one", 0, false},
+                                                                 {stored[1], "two", 0, false},
+                                                                 {stored[2], "three", 0, false}});
+    QFile made(archive);
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    QVERIFY(made.readAll().contains(stored[2]));
+
+    UnzipOptions options;
+    options.zipFile = archive;
+    options.listOnly = 1;
+    if (!encoding.isEmpty())
+        options.nameEncoding = encoding;
+    QStringList names;
+    UnzipCallbacks callbacks;
+    callbacks.listing = [&](const ListedEntry &entry) { names << entry.name; };
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, options, callbacks), kvnunzip::UnzipOk);
+    QCOMPARE(names, listed);
+
+    options.listOnly = 0;
+    options.targetFolder = fixture.path(u"out"_s);
+    QCOMPARE(engine.run({}, {}, options, {}), kvnunzip::UnzipOk);
+    QMap<QByteArray, QByteArray> expected;
+    const QList<QByteArray> contents{"one", "two", "three"};
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const bool kept = listed.at(i).contains(QChar(0xdcf0));
+        expected.insert(kept ? stored.at(i) : listed.at(i).toUtf8(), contents.at(i));
+    }
+    const auto clean = qScopeGuard([&] { removeStored(fixture.path(u"out"_s)); });
+    QCOMPARE(storedTree(fixture.path(u"out"_s)), expected);
+
+    // The selection finds each name as listed, kept bytes included.
+    removeStored(fixture.path(u"out"_s));
+    QCOMPARE(engine.run({listed.at(1)}, {}, options, {}), kvnunzip::UnzipOk);
+    QCOMPARE(storedTree(fixture.path(u"out"_s)).values(), QList<QByteArray>{"two"});
+}
+
+void TestUnzipEngine::namesThatMeetStayApart_data()
+{
+    using Stored = ZipFixture::StoredName;
+    QTest::addColumn<QList<Stored>>("entries");
+    QTest::addColumn<int>("useFolderNames");
+    QTest::addColumn<Files>("tree");
+    QTest::addColumn<QString>("said");
+
+    const QByteArray flagged = u"é.txt"_s.toUtf8();
+    QTest::newRow("flagged UTF-8 and code page 437 decode alike")
+        << QList<Stored>{{flagged, "first", 0, true}, {"\x82.txt", "second", 0, false}} << 1
+        << QMap<QString, QByteArray>{{u"é.txt"_s, "first"}}
+        << u"skipping: é.txt (the name é.txt is taken by entry 1, é.txt)"_s;
+    QTest::newRow("backslash and slash")
+        << QList<Stored>{{"d/x.txt", "first", 3, false}, {"d\\x.txt", "second", 0, false}} << 1
+        << QMap<QString, QByteArray>{{u"d/x.txt"_s, "first"}}
+        << u"skipping: d/x.txt (the name d/x.txt is taken by entry 1, d/x.txt)"_s;
+    QTest::newRow("folders left out")
+        << QList<Stored>{{"a/x.txt", "first", 3, false}, {"b/x.txt", "second", 3, false}} << 0
+        << QMap<QString, QByteArray>{{u"x.txt"_s, "first"}}
+        << u"skipping: b/x.txt (the name x.txt is taken by entry 1, a/x.txt)"_s;
+    // Archivers on Linux and macOS store UTF-8 without the flag.
+    QTest::newRow("UTF-8 from Unix without the flag")
+        << QList<Stored>{{flagged, "unix", 3, false}, {"\x82.TXT", "dos", 0, false}} << 1
+        << QMap<QString, QByteArray>{{u"é.txt"_s, "unix"}, {u"é.TXT"_s, "dos"}} << QString();
+}
+
+// Entries stored under different names never end in one file: the second is skipped and said.
+void TestUnzipEngine::namesThatMeetStayApart()
+{
+    QFETCH(QList<ZipFixture::StoredName>, entries);
+    QFETCH(int, useFolderNames);
+    QFETCH(Files, tree);
+    QFETCH(QString, said);
+
+    const ZipFixture fixture;
+    UnzipOptions options =
+        extractTo(fixture.storedNames(u"meet.zip"_s, entries), fixture.path(u"out"_s));
+    options.useFolderNames = useFolderNames;
+    options.overwriteAll = 1;
+    QStringList problems;
+    UnzipCallbacks callbacks;
+    callbacks.print = [&](const QString &message) { problems << message; };
+    options.quietLevel = 1;
+    UnzipEngine engine;
+    QCOMPARE(engine.run({}, {}, options, callbacks),
+             said.isEmpty() ? kvnunzip::UnzipOk : kvnunzip::UnzipWarnings);
+    QCOMPARE(problems, said.isEmpty() ? QStringList() : QStringList{said});
+    QCOMPARE(ZipFixture::tree(fixture.path(u"out"_s)), tree);
 }
 
 void TestUnzipEngine::sharedArchivesStayInside()

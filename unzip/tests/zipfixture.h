@@ -86,6 +86,43 @@ public:
                          true);
     }
 
+    /** One entry of storedNames(). */
+    struct StoredName
+    {
+        QByteArray name; ///< the bytes stored
+        QByteArray data;
+        int system = 0;    ///< the writer's system: 0 DOS, 3 Unix, 11 Windows NTFS, ...
+        bool utf8 = false; ///< the UTF-8 flag
+    };
+
+    /** An archive of stored entries whose names are stored exactly as given, by Python's
+     *  zipfile. */
+    QString storedNames(const QString &archive, const QList<StoredName> &entries) const
+    {
+        QString script = QStringLiteral(
+            "import zipfile,sys\n"
+            "class Named(zipfile.ZipInfo):\n"
+            "    __slots__=('raw','utf8')\n"
+            "    def _encodeFilenameFlags(self):\n"
+            "        return (self.raw, self.flag_bits | (0x800 if self.utf8 else 0))\n"
+            "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+            "def add(raw,system,utf8,data):\n"
+            "    i=Named(raw.decode('latin-1')); i.raw=raw; i.utf8=utf8; i.create_system=system\n"
+            "    z.writestr(i,data)\n");
+        for (const StoredName &entry : entries) {
+            script += QStringLiteral("add(bytes.fromhex('%1'),%2,%3,bytes.fromhex('%4'))\n")
+                          .arg(QString::fromLatin1(entry.name.toHex()))
+                          .arg(entry.system)
+                          .arg(entry.utf8 ? QStringLiteral("True") : QStringLiteral("False"),
+                               QString::fromLatin1(entry.data.toHex()));
+        }
+        script += QStringLiteral("z.close()\n");
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path(archive)});
+        python.waitForFinished();
+        return path(archive);
+    }
+
     /** Flips the bits of one byte of the first entry's data as stored (encrypted,
      *  compressed): @p at bytes from the data's start, or from its end when negative (-1 is
      *  its last byte). False when the archive cannot be changed. */
