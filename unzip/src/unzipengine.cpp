@@ -200,9 +200,9 @@ private:
         m_error = message;
         return UnzipFailed;
     }
-    void report(std::vector<Outcome> outcomes)
+    void report(const std::vector<Outcome> &outcomes)
     {
-        for (Outcome &outcome : outcomes) {
+        for (const Outcome &outcome : outcomes) {
             if (outcome.fatal) {
                 m_error = outcome.message;
                 m_stop = true;
@@ -285,7 +285,7 @@ QString Run::keptBecause(const Folder &folder, const QByteArray &leaf, const QSt
     }
     if (m_options.extractOnlyNewer != 0 && existing.st_mtime >= entryTime)
         return QStringLiteral("not newer");
-    const QString exists = QStringLiteral("file exists");
+    QString exists = QStringLiteral("file exists");
     if (m_overwriteAll)
         return QString();
     if (m_overwriteNone || m_options.promptToOverwrite == 0 || !m_callbacks.replace)

@@ -72,7 +72,7 @@ QString EntryNameDecoder::decode(const QByteArray &raw, bool utf8, bool dosHost)
         return QString::fromLatin1(raw);
     if (utf8 || !dosHost) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(raw);
+        QString text = decoder.decode(raw);
         if (!decoder.hasError())
             return text;
         if (utf8)
