@@ -249,26 +249,41 @@ void loadMdbFiles(Settings &s)
 void loadCriticalCommands(Settings &s)
 {
     s.CriticalCommands.clear();
+    const auto append = [&s](const QString &entry) {
+        CriticalCommand command;
+        command.Command = entry.left(qMax(0, int(entry.size()) - 2));
+        command.Confirm = !entry.endsWith(QLatin1Char('0'));
+        s.CriticalCommands.append(command);
+    };
     int count = read("Comandos", QStringLiteral("ncomandos")).toInt();
-    while (count <= 0) {
-        write("Comandos", QStringLiteral("ncomandos"), 4);
+    if (count <= 0) {
+        bool written = true;
+        const auto put = [&written](const QString &key, const QVariant &value) {
+            QString error;
+            if (!WriteSetting(settingsFileName(), QStringLiteral("Comandos"), key, value, &error)) {
+                qCWarning(lcTavolo, "setting [Comandos] %s not saved: %s", qUtf8Printable(key),
+                          qUtf8Printable(error));
+                written = false;
+            }
+        };
+        put(QStringLiteral("ncomandos"), 4);
         int n = 0;
         for (const char *command : DefaultCommands)
-            write("Comandos", numbered("comando", ++n), QString::fromLatin1(command));
+            put(numbered("comando", ++n), QString::fromLatin1(command));
         count = read("Comandos", QStringLiteral("ncomandos")).toInt();
-        if (count <= 0)
-            return; // the file cannot be written: go on without critical commands
+        if (!written || count <= 0) {
+            // The guard does not depend on the disk: the defaults hold for this session.
+            for (const char *command : DefaultCommands)
+                append(QString::fromLatin1(command));
+            return;
+        }
     }
     const CountedSection commands("Comandos", {QLatin1String("comando")});
     count = commands.entriesToRead(count);
     for (int n = 1; n <= count; ++n) {
         const QString entry = commands.numbered(QStringLiteral("comando"), n);
-        if (entry.isEmpty())
-            continue;
-        CriticalCommand command;
-        command.Command = entry.left(qMax(0, int(entry.size()) - 2));
-        command.Confirm = !entry.endsWith(QLatin1Char('0'));
-        s.CriticalCommands.append(command);
+        if (!entry.isEmpty())
+            append(entry);
     }
 }
 

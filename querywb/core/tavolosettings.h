@@ -99,7 +99,9 @@ void loadExportOptions(Settings &s);
 void loadKeywords(Settings &s);
 void loadTimeout(Settings &s);
 void loadMdbFiles(Settings &s);
-/** Critical commands; writes the four defaults while the count is not above 0. */
+/** Critical commands; writes the four defaults while the count is not above 0. When they cannot
+ *  be written (a read-only folder, a full disk), the four defaults are used all the same and
+ *  the failure is left in the log. */
 void loadCriticalCommands(Settings &s);
 /** Number of query files saved at the last exit ("nquerys"; empty counts as 0), no more than
  *  the highest query file present. */

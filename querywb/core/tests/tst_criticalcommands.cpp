@@ -1,5 +1,9 @@
 #include "criticalcommands.h"
+#include "tavolosettings.h"
 
+#include "kvnsmallfs.h"
+
+#include <QFile>
 #include <QTest>
 
 using namespace tavolo;
@@ -12,6 +16,8 @@ private Q_SLOTS:
     void defaultTable_data();
     void defaultTable();
     void confirmFalseAndEmptyCommands();
+    void defaultsWhenSettingsCannotBeWritten_data();
+    void defaultsWhenSettingsCannotBeWritten();
 };
 
 namespace {
@@ -113,6 +119,40 @@ void tst_CriticalCommands::confirmFalseAndEmptyCommands()
     QVERIFY(needsConfirmation(
         text, {{QStringLiteral("DROP TABLE"), true}, {QStringLiteral("DELETE"), true}}, &matched));
     QCOMPARE(matched, QStringLiteral("DELETE"));
+}
+
+void tst_CriticalCommands::defaultsWhenSettingsCannotBeWritten_data()
+{
+    QTest::addColumn<QByteArray>("before"); // TAVOLO.INI before the disk fills; none when null
+    QTest::newRow("no settings file") << QByteArray();
+    QTest::newRow("no critical commands") << QByteArray("[Comandos]\r\nncomandos=0\r\n");
+}
+
+// A full disk keeps the defaults out of the file, not out of the session.
+void tst_CriticalCommands::defaultsWhenSettingsCannotBeWritten()
+{
+    QFETCH(QByteArray, before);
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString ini = fs.path(QStringLiteral("home/TAVOLO.INI"));
+    if (!before.isNull()) {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+    }
+    const QByteArray home = qgetenv("TAVOLO_HOME");
+    qputenv("TAVOLO_HOME", QFile::encodeName(fs.path(QStringLiteral("home"))));
+    QVERIFY(fs.fill());
+
+    Settings s;
+    loadCriticalCommands(s);
+    qputenv("TAVOLO_HOME", home);
+    QStringList commands;
+    for (const CriticalCommand &c : std::as_const(s.CriticalCommands))
+        commands << c.Command + (c.Confirm ? QStringLiteral(",1") : QStringLiteral(",0"));
+    QCOMPARE(commands,
+             (QStringList{QStringLiteral("DELETE,1"), QStringLiteral("UPDATE,1"),
+                          QStringLiteral("ALTER TABLE,1"), QStringLiteral("DROP TABLE,1")}));
+    QVERIFY(
+        needsConfirmation(QStringLiteral("DELETE FROM victim WHERE id = 99"), s.CriticalCommands));
 }
 
 QTEST_GUILESS_MAIN(tst_CriticalCommands)
