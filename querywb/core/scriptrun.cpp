@@ -3,6 +3,7 @@
 #include "gridmodel.h"
 #include "queryrun.h"
 
+#include "connection.h"
 #include "dberror.h"
 
 #include <algorithm>
@@ -130,7 +131,9 @@ void ScriptRun::next()
     // The grid is asked for once the statement gives rows (nextResultModel()).
     m_statementClock.start();
     const QList<ParameterMarker> markers =
-        statement.parameters.isEmpty() ? QList<ParameterMarker>() : findParameters(statement.text);
+        statement.parameters.isEmpty()
+            ? QList<ParameterMarker>()
+            : findParameters(statement.text, sqlDialect(m_connection->dbmsName()));
     const QString sql =
         markers.isEmpty() ? statement.text : positionalText(statement.text, markers);
     if (!m_run->start(m_connection, sql, nullptr, QueryRun::Mode::Rows, m_timeout,

@@ -11,19 +11,80 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
+// A character that continues a name as the databases read one: a dollar sign and every
+// character outside ASCII count as well, so "a$$b" and "é$$" start no dollar quote.
+bool isNameChar(QChar c)
+{
+    return isWordChar(c) || c == QLatin1Char('$') || c.unicode() >= 0x80;
+}
+
 // The delimiter of a dollar-quoted string starting at @p at ("$$" or "$tag$"), or an empty text
 // when none starts there ($1 is a parameter, not a quote).
-QString dollarDelimiter(const QString &text, qsizetype at)
+QStringView dollarDelimiter(QStringView text, qsizetype at)
 {
     qsizetype i = at + 1;
     const qsizetype n = text.size();
-    if (i < n && (text.at(i).isLetter() || text.at(i) == QLatin1Char('_'))) {
-        while (i < n && isWordChar(text.at(i)))
+    const auto tagChar = [](QChar c) {
+        return c == QLatin1Char('_') || c.unicode() >= 0x80 || (c.unicode() < 0x80 && c.isLetter());
+    };
+    if (i < n && tagChar(text.at(i))) {
+        while (i < n &&
+               (tagChar(text.at(i)) || (text.at(i).unicode() < 0x80 && text.at(i).isDigit())))
             ++i;
     }
     if (i < n && text.at(i) == QLatin1Char('$'))
         return text.mid(at, i - at + 1);
-    return QString();
+    return {};
+}
+
+struct Rules
+{
+    bool brackets = false;         // [name]
+    bool doubledBracket = false;   // ]] stands for ] inside one
+    bool backticks = false;        // `name`
+    bool dollarQuotes = false;     // $tag$ … $tag$
+    bool escapeStrings = false;    // E'…' with backslash escapes
+    bool backslashStrings = false; // a backslash escapes in every '…'
+    bool nestedComments = false;   // slash-star comments nest
+    bool lineEndsAtReturn = true;  // a carriage return ends a -- comment too
+};
+
+Rules rulesOf(SqlDialect dialect)
+{
+    Rules r;
+    switch (dialect) {
+    case SqlDialect::Other:
+        r.brackets = r.doubledBracket = r.backticks = r.dollarQuotes = true;
+        break;
+    case SqlDialect::Sqlite:
+        r.brackets = r.backticks = true;
+        r.lineEndsAtReturn = false;
+        break;
+    case SqlDialect::PostgreSqlBackslashStrings:
+        r.backslashStrings = true;
+        [[fallthrough]];
+    case SqlDialect::PostgreSql:
+        r.dollarQuotes = r.escapeStrings = r.nestedComments = true;
+        break;
+    }
+    return r;
+}
+
+// Just past the quote closing what opened before @p from, or the text's end.
+qsizetype quotedEnd(QStringView text, qsizetype from, QChar close, bool doubled, bool backslash)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = from; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (backslash && c == QLatin1Char('\\')) {
+            ++i;
+        } else if (c == close) {
+            if (!(doubled && i + 1 < n && text.at(i + 1) == close))
+                return i + 1;
+            ++i;
+        }
+    }
+    return n;
 }
 
 // Follows BEGIN … END and CASE … END nesting in an inline body, word by word.
@@ -62,13 +123,102 @@ private:
 
 } // namespace
 
-QList<ScriptStatement> splitScript(const QString &script, bool keepBodies)
+SqlDialect sqlDialect(const QString &dbmsName)
 {
-    enum class State { Code, Single, Double, LineComment, BlockComment, Dollar };
-    State state = State::Code;
+    if (dbmsName.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        return SqlDialect::PostgreSql;
+    if (dbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return SqlDialect::Sqlite;
+    return SqlDialect::Other;
+}
+
+SqlSpan sqlSpanAt(QStringView text, qsizetype at, SqlDialect dialect)
+{
+    const Rules r = rulesOf(dialect);
+    const qsizetype n = text.size();
+    const QChar c = text.at(at);
+    const QChar next = at + 1 < n ? text.at(at + 1) : QChar();
+    const bool afterName = at > 0 && isNameChar(text.at(at - 1));
+    SqlSpan span;
+    span.end = at + 1;
+    const auto quoted = [&](SqlSpan::Kind kind, qsizetype from, QChar close, bool doubled,
+                            bool backslash) {
+        span.kind = kind;
+        span.end = quotedEnd(text, from, close, doubled, backslash);
+    };
+    switch (c.unicode()) {
+    case u'\'':
+        quoted(SqlSpan::Kind::String, at + 1, c, true, r.backslashStrings);
+        break;
+    case u'"':
+        quoted(SqlSpan::Kind::QuotedName, at + 1, c, true, false);
+        break;
+    case u'`':
+        if (r.backticks)
+            quoted(SqlSpan::Kind::QuotedName, at + 1, c, true, false);
+        break;
+    case u'[':
+        if (r.brackets)
+            quoted(SqlSpan::Kind::QuotedName, at + 1, QLatin1Char(']'), r.doubledBracket, false);
+        break;
+    case u'E':
+    case u'e':
+        if (r.escapeStrings && next == QLatin1Char('\'') && !afterName)
+            quoted(SqlSpan::Kind::String, at + 2, next, true, true);
+        break;
+    case u'-':
+        if (next == QLatin1Char('-')) {
+            span.kind = SqlSpan::Kind::Comment;
+            qsizetype i = at + 2;
+            while (i < n && text.at(i) != QLatin1Char('\n') &&
+                   !(r.lineEndsAtReturn && text.at(i) == QLatin1Char('\r')))
+                ++i;
+            span.end = i;
+        }
+        break;
+    case u'/':
+        if (next == QLatin1Char('*')) {
+            span.kind = SqlSpan::Kind::Comment;
+            int depth = 1;
+            qsizetype i = at + 2;
+            while (i < n && depth > 0) {
+                const QChar d = text.at(i);
+                const QChar e = i + 1 < n ? text.at(i + 1) : QChar();
+                if (d == QLatin1Char('*') && e == QLatin1Char('/')) {
+                    --depth;
+                    i += 2;
+                } else if (r.nestedComments && d == QLatin1Char('/') && e == QLatin1Char('*')) {
+                    ++depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
+            span.end = std::min(i, n);
+        }
+        break;
+    case u'$':
+        if (r.dollarQuotes && !afterName) {
+            const QStringView delimiter = dollarDelimiter(text, at);
+            if (!delimiter.isEmpty()) {
+                span.kind = SqlSpan::Kind::DollarQuoted;
+                span.bodyStart = at + delimiter.size();
+                const qsizetype close = text.indexOf(delimiter, span.bodyStart);
+                span.bodyEnd = close < 0 ? n : close;
+                span.end = close < 0 ? n : close + delimiter.size();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return span;
+}
+
+QList<ScriptStatement> splitScript(const QString &script, SqlDialect dialect, bool keepBodies)
+{
     QList<ScriptStatement> statements;
     QString code;
-    QString delimiter;    // of the dollar-quoted string being read
     qsizetype start = -1; // of the statement's first code character
     int startLine = 1;
     int line = 1;
@@ -93,114 +243,68 @@ QList<ScriptStatement> splitScript(const QString &script, bool keepBodies)
         body = BodyDepth();
     };
 
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < n;) {
+        const SqlSpan span = sqlSpanAt(script, i, dialect);
+        if (span.kind != SqlSpan::Kind::Code) {
+            // A statement begins at its first code: comments before it are not sent.
+            if (span.kind == SqlSpan::Kind::Comment) {
+                code.append(QLatin1Char(' '));
+            } else {
+                if (start < 0) {
+                    start = i;
+                    startLine = line;
+                }
+                code.append(QStringView(script).mid(i, span.end - i));
+            }
+            line += int(QStringView(script).mid(i, span.end - i).count(QLatin1Char('\n')));
+            i = span.end;
+            continue;
+        }
         const QChar c = script.at(i);
-        const QChar next = i + 1 < n ? script.at(i + 1) : QChar();
         if (c == QLatin1Char('\n'))
             ++line;
-        switch (state) {
-        case State::Code:
-            // A statement begins at its first code: comments before it are not sent.
-            if (start < 0 && !c.isSpace() && c != QLatin1Char(';') &&
-                !(c == QLatin1Char('-') && next == QLatin1Char('-')) &&
-                !(c == QLatin1Char('/') && next == QLatin1Char('*'))) {
-                start = i;
-                startLine = line;
-            }
-            if (c == QLatin1Char(';') && body.depth() == 0) {
-                close(i);
-            } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-                state = State::LineComment;
-                code.append(QLatin1Char(' '));
-                ++i;
-            } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-                state = State::BlockComment;
-                code.append(QLatin1Char(' '));
-                ++i;
-            } else if (keepBodies && c == QLatin1Char('$') &&
-                       (i == 0 || !isWordChar(script.at(i - 1))) &&
-                       !(delimiter = dollarDelimiter(script, i)).isEmpty()) {
-                state = State::Dollar;
-                code.append(delimiter);
-                i += delimiter.size() - 1;
-            } else if (isWordChar(c) && (i == 0 || !isWordChar(script.at(i - 1)))) {
-                qsizetype end = i;
-                while (end < n && isWordChar(script.at(end)))
-                    ++end;
-                const QString word = script.mid(i, end - i);
-                if (words++ == 0)
-                    inlineBody = keepBodies &&
-                                 word.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0;
-                else if (inlineBody)
-                    body.word(word);
-                code.append(word);
-                i = end - 1;
-            } else {
-                if (c == QLatin1Char('\''))
-                    state = State::Single;
-                else if (c == QLatin1Char('"'))
-                    state = State::Double;
-                code.append(c);
-            }
-            break;
-        case State::Single:
-        case State::Double:
-            // A doubled quote closes and at once reopens the string, which comes to the same.
-            if (c == (state == State::Single ? QLatin1Char('\'') : QLatin1Char('"')))
-                state = State::Code;
+        if (start < 0 && !c.isSpace() && c != QLatin1Char(';')) {
+            start = i;
+            startLine = line;
+        }
+        if (c == QLatin1Char(';') && body.depth() == 0) {
+            close(i);
+            ++i;
+        } else if (isWordChar(c) && (i == 0 || !isWordChar(script.at(i - 1)))) {
+            qsizetype end = i;
+            while (end < n && isWordChar(script.at(end)))
+                ++end;
+            const QString word = script.mid(i, end - i);
+            if (words++ == 0)
+                inlineBody =
+                    keepBodies && word.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0;
+            else if (inlineBody)
+                body.word(word);
+            code.append(word);
+            i = end;
+        } else {
             code.append(c);
-            break;
-        case State::Dollar:
-            if (c == QLatin1Char('$') && QStringView(script).mid(i).startsWith(delimiter)) {
-                code.append(delimiter);
-                i += delimiter.size() - 1;
-                state = State::Code;
-            } else {
-                code.append(c);
-            }
-            break;
-        case State::LineComment:
-            if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-                state = State::Code;
-                code.append(c);
-            }
-            break;
-        case State::BlockComment:
-            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
-                state = State::Code;
-                ++i;
-            }
-            break;
+            ++i;
         }
     }
     close(n);
     return statements;
 }
 
-QList<ParameterMarker> findParameters(const QString &statement)
+QList<ParameterMarker> findParameters(const QString &statement, SqlDialect dialect)
 {
     QList<ParameterMarker> markers;
     int highest = 0;
     const qsizetype n = statement.size();
     const auto at = [&](qsizetype i) { return i >= 0 && i < n ? statement.at(i) : QChar(); };
     for (qsizetype i = 0; i < n; ++i) {
+        const SqlSpan span = sqlSpanAt(statement, i, dialect);
+        if (span.kind != SqlSpan::Kind::Code) {
+            i = span.end - 1;
+            continue;
+        }
         const QChar c = statement.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const qsizetype end = statement.indexOf(c, i + 1);
-            i = end < 0 ? n : end; // a doubled quote closes and reopens: the same
-        } else if (c == QLatin1Char('-') && at(i + 1) == QLatin1Char('-')) {
-            const qsizetype end = statement.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? n : end;
-        } else if (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
-            const qsizetype end = statement.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 1;
-        } else if (c == QLatin1Char('$') && !isWordChar(at(i - 1))) {
-            const QString delimiter = dollarDelimiter(statement, i);
-            if (!delimiter.isEmpty()) {
-                const qsizetype end = statement.indexOf(delimiter, i + delimiter.size());
-                i = end < 0 ? n : end + delimiter.size() - 1;
-            }
-        } else if (c == QLatin1Char('?')) {
+        if (c == QLatin1Char('?')) {
             qsizetype end = i + 1;
             while (end < n && statement.at(end).isDigit())
                 ++end;

@@ -49,6 +49,14 @@ void critical(QWidget *parent, const QString &text)
     kvn::Prompt::message(parent, text, kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
 }
 
+// How the database chosen in @p sheet reads quotes and comments, for splitting and parameters.
+SqlDialect dialectOf(const FrmQuery *sheet)
+{
+    const int d = dataSources().FindDataSource(sheet->chosenDataSource());
+    const DbAccess::Connection *connection = d > 0 ? dataSources().connection(d) : nullptr;
+    return connection ? sqlDialect(connection->dbmsName()) : SqlDialect::Other;
+}
+
 } // namespace
 
 bool FrmMain::CheckRunnable(FrmQuery *sheet, QString *sql)
@@ -178,7 +186,8 @@ bool FrmMain::beginRun(FrmQuery *sheet, int source, bool script, int *timeout, b
 
 QList<ScriptStatement> FrmMain::statementsToRun(FrmQuery *sheet, const QString &sql, bool atCursor)
 {
-    QList<ScriptStatement> statements = splitScript(sql);
+    const SqlDialect dialect = dialectOf(sheet);
+    QList<ScriptStatement> statements = splitScript(sql, dialect);
     if (statements.isEmpty()) { // comments only
         critical(this, QStringLiteral("You must write a SQL Query."));
         sheet->editor()->setFocus();
@@ -186,7 +195,7 @@ QList<ScriptStatement> FrmMain::statementsToRun(FrmQuery *sheet, const QString &
     }
     if (atCursor && statements.size() > 1 && sheet->editor()->SelText().isEmpty()) {
         // Found in the editor's own text, whose places the cursor counts in.
-        const QList<ScriptStatement> all = splitScript(sheet->editor()->Text());
+        const QList<ScriptStatement> all = splitScript(sheet->editor()->Text(), dialect);
         const int cursor = sheet->editor()->SelStart();
         qsizetype chosen = 0;
         for (qsizetype i = 0; i < all.size() && all.at(i).start <= cursor; ++i)
@@ -199,7 +208,7 @@ QList<ScriptStatement> FrmMain::statementsToRun(FrmQuery *sheet, const QString &
 bool FrmMain::askParameters(FrmQuery *sheet, const QString &sql, QString *sent,
                             QList<QVariant> *values)
 {
-    const QList<ParameterMarker> markers = findParameters(sql);
+    const QList<ParameterMarker> markers = findParameters(sql, dialectOf(sheet));
     values->clear();
     *sent = sql;
     if (markers.isEmpty())
@@ -238,16 +247,17 @@ bool FrmMain::runScript(bool atCursor)
     if (d == 0)
         return endRun(sheet, false);
     // One window asks the parameters of every statement; a name has one value throughout.
+    const SqlDialect dialect = dialectOf(sheet);
     QStringList names;
     for (const ScriptStatement &statement : std::as_const(statements))
-        names += parameterNames(findParameters(statement.text));
+        names += parameterNames(findParameters(statement.text, dialect));
     names.removeDuplicates();
     if (!names.isEmpty()) {
         if (!FrmParameters::ask(this, names, &sheet->parameterValues()))
             return endRun(sheet, false);
         for (ScriptStatement &statement : statements)
             statement.parameters =
-                parameterValues(findParameters(statement.text), sheet->parameterValues());
+                parameterValues(findParameters(statement.text, dialect), sheet->parameterValues());
     }
 
     int timeout = 0;

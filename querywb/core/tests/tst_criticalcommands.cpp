@@ -16,6 +16,8 @@ private Q_SLOTS:
     void defaultTable_data();
     void defaultTable();
     void confirmFalseAndEmptyCommands();
+    void hiddenBehindQuotes_data();
+    void hiddenBehindQuotes();
     void defaultsWhenSettingsCannotBeWritten_data();
     void defaultsWhenSettingsCannotBeWritten();
 };
@@ -119,6 +121,70 @@ void tst_CriticalCommands::confirmFalseAndEmptyCommands()
     QVERIFY(needsConfirmation(
         text, {{QStringLiteral("DROP TABLE"), true}, {QStringLiteral("DELETE"), true}}, &matched));
     QCOMPARE(matched, QStringLiteral("DELETE"));
+}
+
+// Statements that one database's quotes would hide from a reader that does not know them: each
+// must be confirmed, on any database.
+void tst_CriticalCommands::hiddenBehindQuotes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("command");
+
+    const QString del = QStringLiteral("DELETE");
+    const QString then = QStringLiteral("; DELETE FROM victim WHERE id = 3; SELECT 'x'");
+    QTest::newRow("bracketed name with a quote (SQLite)")
+        << QStringLiteral("SELECT * FROM [o'p]") + then << del;
+    QTest::newRow("backticked name with a quote (SQLite)")
+        << QStringLiteral("SELECT * FROM `o'p`") + then << del;
+    QTest::newRow("doubled bracket in a name") << QStringLiteral("SELECT [a]]'b]") + then << del;
+    QTest::newRow("dollar quote with a quote (PostgreSQL)")
+        << QStringLiteral("SELECT $$it's$$ AS a") + then << del;
+    QTest::newRow("tagged dollar quote") << QStringLiteral("SELECT $q$it's$q$ AS a") + then << del;
+    QTest::newRow("escape string (PostgreSQL)")
+        << QStringLiteral("SELECT E'\\'' AS a") + then << del;
+    QTest::newRow("escape string in lower case")
+        << QStringLiteral("SELECT e'\\'' AS a") + then << del;
+    QTest::newRow("backslash in a plain string (standard_conforming_strings off)")
+        << QStringLiteral("SELECT '\\''; DELETE FROM victim WHERE id = 3; SELECT ''") << del;
+    QTest::newRow("nested block comment (PostgreSQL)")
+        << QStringLiteral("SELECT 1 /* /* */ ' */; DELETE FROM victim WHERE id = 3; SELECT 'a'")
+        << del;
+    QTest::newRow("block comments that do not nest (SQLite)")
+        << QStringLiteral("SELECT 1 /* /* */; DELETE FROM victim WHERE id = 3; /* */ */") << del;
+    QTest::newRow("line comment up to a carriage return (PostgreSQL)")
+        << QStringLiteral("SELECT 1 -- '\r; DELETE FROM victim WHERE id = 3; SELECT 'x'") << del;
+    QTest::newRow("function body")
+        << QStringLiteral("CREATE FUNCTION f() RETURNS void AS $$ BEGIN DELETE FROM victim WHERE "
+                          "id = 3; END $$ LANGUAGE plpgsql")
+        << del;
+    QTest::newRow("DO block with a tag")
+        << QStringLiteral("DO $body$ BEGIN IF true THEN UPDATE victim SET id = 0; END IF; "
+                          "END $body$")
+        << QStringLiteral("UPDATE");
+    QTest::newRow("body within a body")
+        << QStringLiteral("SELECT $a$ $b$ drop /* x */ table victim $b$ $a$")
+        << QStringLiteral("DROP TABLE");
+    QTest::newRow("unclosed dollar quote")
+        << QStringLiteral("SELECT $$ x; DELETE FROM victim") << del;
+    QTest::newRow("after a WITH clause")
+        << QStringLiteral("WITH x AS (SELECT 1) DELETE FROM victim WHERE id = 3") << del;
+    QTest::newRow("inside a WITH clause")
+        << QStringLiteral("with d as (delete from victim returning id) select * from d") << del;
+    QTest::newRow("under EXPLAIN ANALYZE")
+        << QStringLiteral("EXPLAIN ANALYZE UPDATE victim SET id = 0") << QStringLiteral("UPDATE");
+    QTest::newRow("a WITH clause that only reads")
+        << QStringLiteral("WITH x AS (SELECT 'DELETE' AS deleted) SELECT * FROM x") << QString();
+    QTest::newRow("a word in a quote inside a body is no command")
+        << QStringLiteral("DO $$ BEGIN RAISE NOTICE 'DELETE'; END $$") << QString();
+}
+
+void tst_CriticalCommands::hiddenBehindQuotes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, command);
+    QString matched;
+    QCOMPARE(needsConfirmation(text, defaults(), &matched), !command.isEmpty());
+    QCOMPARE(matched, command);
 }
 
 void tst_CriticalCommands::defaultsWhenSettingsCannotBeWritten_data()

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void statementWithoutRows();
     void databaseError();
     void criticalCommandDeclined();
+    void hiddenCriticalCommandDeclined_data();
+    void hiddenCriticalCommandDeclined();
     void refusals();
     void transactions();
     void failedCommitIsSaid();
@@ -240,6 +242,57 @@ void tst_QueryExecution::criticalCommandDeclined()
     sheet()->setSqlText(QStringLiteral("SELECT COUNT(*) FROM t"));
     QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("150")); // nothing was deleted
+}
+
+void tst_QueryExecution::hiddenCriticalCommandDeclined_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("script");  // Run Script rather than F5
+    QTest::addColumn<QString>("only"); // the backend the row is for; empty: both
+    const QString then = QStringLiteral("; DELETE FROM victim WHERE id = 3; SELECT 'x'");
+    QTest::newRow("bracketed name")
+        << QStringLiteral("SELECT * FROM [o'p]") + then << false << QString();
+    QTest::newRow("backticked name")
+        << QStringLiteral("SELECT * FROM `o'p`") + then << false << QString();
+    QTest::newRow("dollar quote") << QStringLiteral("SELECT $$it's$$ AS a") + then << false
+                                  << QString();
+    QTest::newRow("escape string")
+        << QStringLiteral("SELECT E'\\'' AS a") + then << false << QString();
+    QTest::newRow("bracketed name, Run Script")
+        << QStringLiteral("SELECT * FROM [o'p]") + then << true << QStringLiteral("sqlite");
+    QTest::newRow("dollar quote, Run Script")
+        << QStringLiteral("SELECT $$it's$$ AS a") + then << true << QStringLiteral("postgresql");
+}
+
+// A command behind a quote of one database or another is asked for all the same; No runs
+// nothing.
+void tst_QueryExecution::hiddenCriticalCommandDeclined()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, script);
+    QFETCH(QString, only);
+    if (!only.isEmpty() && only != m_backend)
+        QSKIP("the statement before the command is not valid on this backend");
+    QCOMPARE(testing::runStatements(m_connect,
+                                    {"DROP TABLE IF EXISTS victim", "DROP TABLE IF EXISTS \"o'p\"",
+                                     "CREATE TABLE victim (id INTEGER)",
+                                     "INSERT INTO victim VALUES (1), (2), (3)",
+                                     "CREATE TABLE \"o'p\" (a INTEGER)"}),
+             QString());
+    kvn::Prompt::clearHistory();
+    sheet()->setSqlText(text);
+    m_prompts->queueAnswer(QStringLiteral("No"));
+    if (script)
+        testing::runScript(m_main.get());
+    else
+        QVERIFY(!testing::runQuery(m_main.get()));
+    QCOMPARE(m_prompts->pendingAnswers(), 0);
+    QVERIFY(!kvn::Prompt::history().isEmpty());
+    QCOMPARE(kvn::Prompt::history().constFirst().text,
+             QStringLiteral("Confirma ejecutar este comando crítico definido."));
+    sheet()->setSqlText(QStringLiteral("SELECT COUNT(*) FROM victim WHERE id = 3"));
+    QVERIFY(testing::runQuery(m_main.get()));
+    QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("1")); // nothing was deleted
 }
 
 void tst_QueryExecution::refusals()
