@@ -163,6 +163,9 @@ public:
     bool lastMatchCase = false;
     bool lastWholeWord = false;
     QPointer<FindDialog> findDialog;
+    /** The completion list's items shown otherwise than they go into the text, by their shown
+     *  form (UTF-8, as Scintilla gives it back). */
+    QHash<QByteArray, QString> completionInserts;
 
     qint32 colour(int item) const
     {
@@ -315,6 +318,24 @@ CodeEditor::CodeEditor(QWidget *parent) : QWidget(parent), d(std::make_unique<Co
     connect(d->sci, &QsciScintilla::cursorPositionChanged, this,
             [this] { Q_EMIT SelChange(this); });
     d->sci->viewport()->installEventFilter(this);
+    // A completion item shown otherwise goes into the text as itself, in place of what was typed.
+    connect(d->sci, qOverload<const char *, int, int, int>(&QsciScintillaBase::SCN_AUTOCSELECTION),
+            this, [this](const char *selection, int position, int, int) {
+                const auto real = d->completionInserts.constFind(QByteArray(selection));
+                if (real == d->completionInserts.cend())
+                    return;
+                QsciScintilla *sci = d->sci;
+                sci->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
+                const long caret = long(sci->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+                const QByteArray text = real.value().toUtf8();
+                sci->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE,
+                                   static_cast<unsigned long>(position), caret);
+                sci->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET,
+                                   static_cast<unsigned long>(text.size()), text.constData());
+                const long after = long(position) + long(text.size());
+                sci->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(after),
+                                   after);
+            });
 }
 
 CodeEditor::~CodeEditor()
@@ -696,9 +717,10 @@ void CodeEditor::replaceSelection(const QString &text)
     d->sci->endUndoAction();
 }
 
-void CodeEditor::showCompletions(int typed, const QStringList &items)
+void CodeEditor::showCompletions(int typed, const QStringList &items, const QStringList &shown)
 {
     QsciScintilla *sci = d->sci;
+    d->completionInserts.clear();
     if (items.isEmpty()) {
         sci->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
         return;
@@ -707,8 +729,13 @@ void CodeEditor::showCompletions(int typed, const QStringList &items)
     // own sort copies its index of the list at every step, which took 40 ms for 10,000 names.
     QList<QByteArray> sorted;
     sorted.reserve(items.size());
-    for (const QString &item : items)
-        sorted.append(item.toUtf8());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString &item = items.at(i);
+        const QString &show = i < shown.size() ? shown.at(i) : item;
+        sorted.append(show.toUtf8());
+        if (show != item)
+            d->completionInserts.insert(sorted.constLast(), item);
+    }
     std::sort(sorted.begin(), sorted.end(), completionOrder);
     sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETSEPARATOR, long('\n'));
     sci->SendScintilla(QsciScintillaBase::SCI_AUTOCSETIGNORECASE, 1L);

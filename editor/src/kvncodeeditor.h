@@ -162,8 +162,10 @@ public:
 
     /** Shows a completion list of @p items at the caret for the @p typed characters before it;
      *  typing narrows the list (letter case aside), Enter or Tab puts the chosen item in place
-     *  of the typed ones, Escape closes it. An empty list closes one that shows. */
-    void showCompletions(int typed, const QStringList &items);
+     *  of the typed ones, Escape closes it. An empty list closes one that shows. Where
+     *  @p shown has an entry for an item, the list shows that instead (the item still goes
+     *  into the text); the shown forms must differ from one another. */
+    void showCompletions(int typed, const QStringList &items, const QStringList &shown = {});
     /** Whether a completion list shows, and the item chosen in it. */
     bool isCompletionShown() const;
     QString currentCompletion() const;

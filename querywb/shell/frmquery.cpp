@@ -15,6 +15,7 @@
 #include "sheetlayout.h"
 #include "tablestatement.h"
 #include "twips.h"
+#include "visiblename.h"
 
 #include "kvncodeeditor.h"
 #include "kvnitemroles.h"
@@ -134,6 +135,15 @@ QTreeWidgetItem *addItem(QTreeWidget *list, const QString &key, const QString &t
 // square brackets.
 // The column name a schema browser item stands for; none on the other items.
 constexpr int ColumnNameRole = Qt::UserRole + 40;
+// The name of the table, view or procedure an item of the lists stands for: the text shows it
+// with its direction controls written out (visibleName()).
+constexpr int ObjectNameRole = Qt::UserRole + 41;
+
+QString objectNameOf(const QTreeWidgetItem *item)
+{
+    const QVariant name = item->data(0, ObjectNameRole);
+    return name.isValid() ? name.toString() : item->text(0);
+}
 
 QString typeText(const ColumnDetail &c)
 {
@@ -154,39 +164,41 @@ QString typeText(const ColumnDetail &c)
 void fillDetails(QTreeWidgetItem *item, const TableDetails &details)
 {
     if (!details.error.isEmpty()) {
-        auto *error = new QTreeWidgetItem(item, {QStringLiteral("Not readable"), details.error});
-        error->setToolTip(1, details.error);
+        const QString text = visibleName(details.error);
+        auto *error = new QTreeWidgetItem(item, {QStringLiteral("Not readable"), text});
+        error->setToolTip(1, text);
         return;
     }
     auto *columns =
         new QTreeWidgetItem(item, {QStringLiteral("Columns (%1)").arg(details.columns.size())});
     for (const ColumnDetail &c : details.columns) {
-        auto *column = new QTreeWidgetItem(columns, {c.name, typeText(c)});
+        auto *column = new QTreeWidgetItem(columns, {visibleName(c.name), typeText(c)});
         column->setData(0, ColumnNameRole, c.name);
         column->setToolTip(0, QStringLiteral("Double-click to put the name into the query"));
     }
     columns->setExpanded(true);
     if (!details.primaryKey.isEmpty())
-        new QTreeWidgetItem(
-            item, {QStringLiteral("Primary Key"), details.primaryKey.join(QLatin1String(", "))});
+        new QTreeWidgetItem(item, {QStringLiteral("Primary Key"),
+                                   visibleName(details.primaryKey.join(QLatin1String(", ")))});
     if (!details.indexes.isEmpty()) {
         auto *indexes =
             new QTreeWidgetItem(item, {QStringLiteral("Indexes (%1)").arg(details.indexes.size())});
         for (const IndexDetail &i : details.indexes) {
             new QTreeWidgetItem(indexes,
-                                {i.name, (i.unique ? QStringLiteral("unique: ") : QString()) +
-                                             i.columns.join(QLatin1String(", "))});
+                                {visibleName(i.name),
+                                 visibleName((i.unique ? QStringLiteral("unique: ") : QString()) +
+                                             i.columns.join(QLatin1String(", ")))});
         }
     }
     if (!details.foreignKeys.isEmpty()) {
         auto *keys = new QTreeWidgetItem(
             item, {QStringLiteral("Foreign Keys (%1)").arg(details.foreignKeys.size())});
         for (const ForeignKeyDetail &k : details.foreignKeys) {
-            new QTreeWidgetItem(keys,
-                                {k.name.isEmpty() ? k.columns.join(QLatin1String(", ")) : k.name,
-                                 QStringLiteral("%1 \u2192 %2 (%3)")
-                                     .arg(k.columns.join(QLatin1String(", ")), k.referencedTable,
-                                          k.referencedColumns.join(QLatin1String(", ")))});
+            new QTreeWidgetItem(
+                keys, {visibleName(k.name.isEmpty() ? k.columns.join(QLatin1String(", ")) : k.name),
+                       visibleName(QStringLiteral("%1 \u2192 %2 (%3)")
+                                       .arg(k.columns.join(QLatin1String(", ")), k.referencedTable,
+                                            k.referencedColumns.join(QLatin1String(", "))))});
         }
     }
 }
@@ -683,7 +695,8 @@ void FrmQuery::fillList(QTreeWidget *list, bool tables, bool withKeys, const QSt
             continue;
         ++position;
         const QString key = withKeys ? letter + QString::number(position) : QString();
-        QTreeWidgetItem *item = addItem(list, key, name.Name, image, icon);
+        QTreeWidgetItem *item = addItem(list, key, visibleName(name.Name), image, icon);
+        item->setData(0, ObjectNameRole, name.Name);
         item->setText(1, name.Description);
         if (!procedures) // opens to its details, read when it is first opened
             item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -751,7 +764,7 @@ void FrmQuery::runObject(QTreeWidget *list)
     }
     const int n = dataSources().FindDataSource(m_chooser->currentText());
     const QString quote = n > 0 ? identifierQuoteOf(n) : QStringLiteral("\"");
-    setSqlText(selectAllStatement(item->text(0), quote));
+    setSqlText(selectAllStatement(objectNameOf(item), quote));
     Q_EMIT runRequested();
 }
 
@@ -821,7 +834,11 @@ void FrmQuery::complete()
         catalog->request(c.table);
         return;
     }
-    m_editor->showCompletions(c.typed, c.items);
+    QStringList shown;
+    shown.reserve(c.items.size());
+    for (const QString &item : c.items)
+        shown << visibleName(item);
+    m_editor->showCompletions(c.typed, c.items, shown);
 }
 
 void FrmQuery::objectExpanded(QTreeWidgetItem *item)
@@ -832,7 +849,7 @@ void FrmQuery::objectExpanded(QTreeWidgetItem *item)
     if (!catalog)
         return;
     new QTreeWidgetItem(item, {QStringLiteral("Loading ...")});
-    catalog->request(item->text(0));
+    catalog->request(objectNameOf(item));
 }
 
 void FrmQuery::showDetails(const QString &table)
@@ -849,7 +866,7 @@ void FrmQuery::showDetails(const QString &table)
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             QTreeWidgetItem *item = list->topLevelItem(i);
             // Only an object that was opened and waits: its first child says so.
-            if (item->text(0) != table || item->childCount() != 1 ||
+            if (objectNameOf(item) != table || item->childCount() != 1 ||
                 item->child(0)->text(0) != QLatin1String("Loading ..."))
                 continue;
             delete item->takeChild(0);
@@ -1056,11 +1073,11 @@ void FrmQuery::showMessages(const QList<StatementReport> &reports)
         QString rows = counts.join(QLatin1String(", "));
         if (r.results > 1)
             rows += QStringLiteral(" (%1 results)").arg(r.results);
-        QString message = r.error;
+        QString message = visibleName(r.error);
         if (!r.sqlState.isEmpty())
-            message = QStringLiteral("[%1] %2").arg(r.sqlState, r.error);
+            message = QStringLiteral("[%1] %2").arg(r.sqlState, message);
         auto *item = new QTreeWidgetItem(
-            m_messages, {QString::number(r.line), r.firstLine, rows,
+            m_messages, {QString::number(r.line), visibleName(r.firstLine), rows,
                          QStringLiteral("%1 s").arg(double(r.elapsedMs) / 1000.0, 0, 'f', 3),
                          message.isEmpty() ? QStringLiteral("OK") : message});
         item->setData(0, kvn::ItemImageRole, message.isEmpty() ? 3 : 2);

@@ -19,6 +19,7 @@
 #include "scriptrun.h"
 #include "sqlscript.h"
 #include "tavolosettings.h"
+#include "visiblename.h"
 
 #include "connection.h"
 #include "dberror.h"
@@ -556,7 +557,7 @@ void FrmMain::runFailed(const DbAccess::DbError &error)
 {
     FrmQuery *sheet = m_runSheet;
     if (sheet && error.Number() != 0 && !m_cancelling)
-        status(sheet, error.Description());
+        status(sheet, visibleName(error.Description()));
     const int source = m_runSource;
     endRun(sheet, false, true);
     if (sheet && error.connectionLost())
@@ -648,8 +649,8 @@ void FrmMain::executeComplete(qint64 recordsAffected, const DbAccess::DbError &e
     Q_UNUSED(recordsAffected);
     // A lost connection is said once, with the offer to connect again (runFailed()).
     if (error.Number() != 0 && !m_cancelling && !error.connectionLost()) {
-        critical(this,
-                 error.Source() + QStringLiteral("\n\n") + error.Description() + QLatin1Char('\n'));
+        critical(this, error.Source() + QStringLiteral("\n\n") + visibleName(error.Description()) +
+                           QLatin1Char('\n'));
     }
 }
 

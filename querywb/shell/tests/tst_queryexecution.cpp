@@ -53,6 +53,15 @@ QString fillTable(const QString &connectString)
          "SELECT i FROM n) AS s"});
 }
 
+// A table whose name holds a right-to-left override, and a column with one too.
+QString makeOverrideTable(const QString &connectString)
+{
+    return testing::runStatements(
+        connectString,
+        {"DROP TABLE IF EXISTS \"abc\u202E\u062C\u062F\u0648\u0644\"",
+         "CREATE TABLE \"abc\u202E\u062C\u062F\u0648\u0644\" (\"x\u202Ey\" INTEGER)"});
+}
+
 // Rows enough that loading them takes far longer than a stop needs.
 const char ManyRows[] =
     "SELECT i, 'row ' || i AS name FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
@@ -92,6 +101,7 @@ private Q_SLOTS:
     void parametersAsked();
     void explain();
     void schemaBrowser();
+    void directionControlsShown();
     void runScript_data();
     void runScript();
     void runStatementAtCursor_data();
@@ -129,9 +139,13 @@ void tst_QueryExecution::initTestCase()
         QStringLiteral("DRIVER=SQLite3;Database=%1").arg(m_dir.filePath(QStringLiteral("run.db")));
     QString error = fillTable(sqlite);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    error = makeOverrideTable(sqlite);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(testing::addDataSource(m_dir.path(), QStringLiteral("TstSqlite"), sqlite));
     if (!pgConnect().isEmpty()) {
         error = fillTable(pgConnect());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        error = makeOverrideTable(pgConnect());
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(testing::addDataSource(m_dir.path(), QStringLiteral("TstPg"), pgConnect()));
     }
@@ -792,6 +806,50 @@ void tst_QueryExecution::schemaBrowser()
     QVERIFY2(info->tabText(3).startsWith(QLatin1String("&Procedures (")),
              qPrintable(info->tabText(3)));
     QVERIFY(sheet()->findChild<QTreeWidget *>(QStringLiteral("lvwProcedimientos")));
+}
+
+// A name that holds a direction control shows it written out, in the schema pane and in the
+// completion list, so that it cannot pass for another name; what goes into the SQL is the name.
+void tst_QueryExecution::directionControlsShown()
+{
+    const QString table = QStringLiteral("abc\u202E\u062C\u062F\u0648\u0644");
+    const QString shown = QStringLiteral("abc<U+202E>\u062C\u062F\u0648\u0644");
+    QTreeWidget *tables = sheet()->tableList();
+    QVERIFY(tables->findItems(table, Qt::MatchExactly).isEmpty());
+    const QList<QTreeWidgetItem *> found = tables->findItems(shown, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QTreeWidgetItem *item = found.first();
+    item->setExpanded(true); // its columns are read by its real name
+    QTRY_VERIFY_WITH_TIMEOUT(
+        item->childCount() > 0 && item->child(0)->text(0) == QLatin1String("Columns (1)"), 30000);
+    QTreeWidgetItem *column = item->child(0)->child(0);
+    QCOMPARE(column->text(0), QStringLiteral("x<U+202E>y"));
+    sheet()->setSqlText(QStringLiteral("SELECT  FROM t"));
+    sheet()->editor()->setSelStart(7);
+    emit tables->itemDoubleClicked(column, 0);
+    QCOMPARE(sheet()->editor()->Text(), QStringLiteral("SELECT \"x\u202Ey\" FROM t"));
+
+    // Run from the list, the table is the real one.
+    tables->setCurrentItem(item);
+    item->setSelected(true);
+    QSignalSpy ended(m_main.get(), &FrmMain::runEnded);
+    emit tables->itemDoubleClicked(item, 0);
+    QVERIFY(!ended.isEmpty() || ended.wait(30000));
+    QCOMPARE(ended.constFirst().at(0).toBool(), true);
+    QCOMPARE(sheet()->editor()->Text(), QStringLiteral("SELECT * FROM \"") + table + u'"');
+    QCOMPARE(status(), QStringLiteral("0 records loaded."));
+
+    // Completion shows the written-out form and puts the name in.
+    sheet()->setSqlText(QStringLiteral("SELECT * FROM "));
+    sheet()->editor()->setSelStart(14);
+    sheet()->complete();
+    QVERIFY(sheet()->editor()->isCompletionShown());
+    auto *text = sheet()->editor()->findChild<QAbstractScrollArea *>();
+    QVERIFY(text);
+    QTest::keyClicks(text, QStringLiteral("\"abc"));
+    QCOMPARE(sheet()->editor()->currentCompletion(), u'"' + shown + u'"');
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(sheet()->editor()->Text(), QStringLiteral("SELECT * FROM \"") + table + u'"');
 }
 
 // F5 on a batch: the first result in griQuery as ever, the next on a page of its own. SQLite
