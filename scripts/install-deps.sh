@@ -15,7 +15,7 @@ PACKAGES=(
     unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql odbc-mdbtools
     mdbtools mdbtools-dev libsqlite3-dev sqlite3
     # archives, XML, spreadsheets
-    libzip-dev libdeflate-dev zip unzip 7zip libarchive-tools libxml2-dev libxml2-utils libxlsxwriter-dev
+    libzip-dev libdeflate-dev libssl-dev zip unzip 7zip libarchive-tools libxml2-dev libxml2-utils libxlsxwriter-dev
     # images (WMF and EMF rendering and the fonts they draw text with; the thumbnail benchmark's
     # peer)
     libwmf-bin libwmf-dev libemf2svg-dev gsfonts libvips-tools
