@@ -20,7 +20,14 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace DbAccess {
@@ -30,6 +37,58 @@ namespace {
 // Only one mirror is built at a time in this process; other processes write their own
 // temporary file and the last rename wins, which is as good as any.
 QMutex buildMutex;
+
+// The temporary files mirrors are built in, before they take their real name.
+constexpr char kPartialPattern[] = "XXXXXX.partial";
+constexpr char kPartialFilter[] = "??????.partial";
+
+// The system's reason for the last failed call.
+QString systemReason(int error = errno)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A partial file is locked (flock) for as long as its mirror is built, so that a workbench
+// cleaning the cache leaves it alone. False when a cleaner took the new file before it was locked.
+bool lockPartial(const QTemporaryFile &file)
+{
+    const int fd = file.handle();
+    struct stat held = {};
+    struct stat named = {};
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+           ::lstat(QFile::encodeName(file.fileName()).constData(), &named) == 0 &&
+           sameFile(held, named);
+}
+
+// Removes the partial files that builds which never ended (a workbench killed or crashed while
+// copying) left in folder. A file whose writer still runs, in this process or another, is
+// locked and stays.
+void removeLeftoverPartials(const QString &folder)
+{
+    const QStringList names =
+        QDir(folder).entryList({QLatin1String(kPartialFilter)}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held = {};
+        struct stat named = {};
+        // The name is checked to be the file locked still: a writer may have put it in place
+        // meanwhile and another made a new partial of the same name.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            S_ISREG(held.st_mode) && ::lstat(path.constData(), &named) == 0 &&
+            sameFile(held, named) && ::unlink(path.constData()) == 0)
+            qCInfo(tavolo::lcTavolo, "removed %s, left by a copy that never ended",
+                   path.constData());
+        ::close(fd);
+    }
+}
 
 // The value of one key of a "k=v;k={v;w}" string, keys compared without regard to case.
 QString keyValue(const QString &text, QLatin1String wanted)
@@ -238,22 +297,36 @@ bool runHelper(const SourceStamp &stamp, const QString &target,
 bool build(const SourceStamp &stamp, const QString &target,
            const MdbMirror::ProgressFunction &progress, QString *failure)
 {
-    QTemporaryFile file(QFileInfo(target).absolutePath() + QLatin1String("/XXXXXX.partial"));
-    if (!file.open()) {
-        *failure =
-            QStringLiteral("the cache folder cannot be written (%1)").arg(file.errorString());
+    const QString folder = QFileInfo(target).absolutePath();
+    removeLeftoverPartials(folder);
+    // Kept open, and locked, until the mirror has its name; the helper writes it through SQLite
+    // by its name. Removed with `file` on failure.
+    std::unique_ptr<QTemporaryFile> file;
+    for (int attempt = 0; attempt < 3 && !file; ++attempt) {
+        file = std::make_unique<QTemporaryFile>(folder + QLatin1Char('/') +
+                                                QLatin1String(kPartialPattern));
+        if (!file->open()) {
+            *failure =
+                QStringLiteral("the cache folder cannot be written (%1)").arg(file->errorString());
+            return false;
+        }
+        if (!lockPartial(*file))
+            file.reset();
+    }
+    if (!file) {
+        *failure = QStringLiteral("the cache folder is being cleaned by another program");
         return false;
     }
-    file.close(); // the helper writes it through SQLite; removed with `file` on failure
-    if (!runHelper(stamp, file.fileName(), progress, failure))
+    if (!runHelper(stamp, file->fileName(), progress, failure))
         return false;
     // rename(2) replaces an older mirror in one step; connections still on it keep reading it.
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+    if (std::rename(QFile::encodeName(file->fileName()).constData(),
                     QFile::encodeName(target).constData()) != 0) {
-        *failure = QStringLiteral("the mirror cannot be put in place in the cache folder");
+        *failure = QStringLiteral("the mirror cannot be put in place in the cache folder (%1)")
+                       .arg(systemReason());
         return false;
     }
-    file.setAutoRemove(false);
+    file->setAutoRemove(false);
     return true;
 }
 
@@ -341,8 +414,11 @@ QString MdbMirror::mirrorFor(const QString &accessFile, const QString &password,
         return target;
     QString failure;
     const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        failure = QStringLiteral("the cache folder cannot be made");
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), made);
+    if (made) {
+        failure = QStringLiteral("the cache folder %1 cannot be made (%2)")
+                      .arg(QDir::toNativeSeparators(folder), systemReason(made.value()));
     } else {
         // The mirrors hold the files' data, that of password-protected files too: only the user
         // may read them.

@@ -35,8 +35,11 @@ public:
     // mirror or not, unless password is that password. The mirror is built by the helper
     // program, waited for in the calling thread, which progress is called on; the helper is
     // stopped when it reports no progress for 60 s (HALVERA_MDB_MIRROR_TIMEOUT, in seconds,
-    // changes that). On failure an empty string and error is set; its text names the file and
-    // never holds the password.
+    // changes that). A build first removes the partial copies that builds which never ended
+    // (their program killed) left in the cache; one still being written, by any process, is
+    // locked and stays. On failure an empty string and error is set; its text names the file,
+    // says why (with the system's reason where a call of the system failed) and never holds the
+    // password; no partial copy is left.
     static QString mirrorFor(const QString &accessFile, const QString &password, DbError *error,
                              const ProgressFunction &progress = {});
 

@@ -15,10 +15,12 @@
 #include <mdbtools.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -45,7 +47,7 @@ using TablePtr = std::unique_ptr<MdbTableDef, TableCloser>;
 
 QString fromGChar(gchar *text)
 {
-    const QString value = QString::fromUtf8(text ? text : "");
+    QString value = QString::fromUtf8(text ? text : "");
     g_free(text);
     return value;
 }
@@ -150,9 +152,22 @@ public:
         m_statements.push_back(stmt);
         return stmt;
     }
+    // SQLite's words, with the system's reason where a call of the system failed. SQLite keeps
+    // no system error for a full disk, which it knows by ENOSPC alone.
     QString message() const
     {
-        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        if (!m_db)
+            return QStringLiteral("out of memory");
+        QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const int code = sqlite3_extended_errcode(m_db) & 0xff;
+        int error = 0;
+        if (code == SQLITE_FULL)
+            error = ENOSPC;
+        else if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN)
+            error = sqlite3_system_errno(m_db);
+        if (error != 0)
+            text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+        return text;
     }
     sqlite3 *handle() const { return m_db; }
 
@@ -465,8 +480,8 @@ public:
                     size_t(mdb_get_int32(m_mdb->pg_buf, col->cur_value_start)) & 0x3fffffffu;
                 mdb_set_bind_size(m_mdb, std::max<size_t>(MDB_BIND_SIZE, 3 * stored + 16));
             }
-            const QString value = fromGChar(mdb_col_to_string(
-                m_mdb, m_mdb->pg_buf, col->cur_value_start, col->col_type, col->cur_value_len));
+            QString value = fromGChar(mdb_col_to_string(m_mdb, m_mdb->pg_buf, col->cur_value_start,
+                                                        col->col_type, col->cur_value_len));
             mdb_set_bind_size(m_mdb, MDB_BIND_SIZE);
             return value;
         };

@@ -1,4 +1,5 @@
 #include "connection.h"
+#include "dberror.h"
 #include "field.h"
 #include "jetheader.h"
 #include "mdbmirror.h"
@@ -9,13 +10,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
+#include "kvnsmallfs.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -226,6 +235,53 @@ QByteArray withLoopingValueChains(QByteArray file)
         }
     }
     return file;
+}
+
+// Whether another open file holds a lock (flock) on path; false too when there is no such file.
+bool lockedByAnother(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+// A process that locks path as a mirror build does and is then killed with SIGKILL, as a
+// workbench killed while copying: the file stays, with nobody holding it. False when that fails.
+bool leaveFileOfKilledWriter(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) { // async-signal-safe calls only
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(fd, "SQLite", 6) == 6;
+        const char answer = held ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    const bool told = child > 0 && ::read(ready[0], &answer, 1) == 1;
+    ::close(ready[0]);
+    if (child <= 0)
+        return false;
+    const bool lockedMeanwhile = told && answer == 'y' && lockedByAnother(path);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return lockedMeanwhile && WIFSIGNALED(status) && QFileInfo::exists(path);
+}
+
+QStringList partials(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.partial")}, QDir::Files | QDir::Hidden,
+                                  QDir::Name);
 }
 
 } // namespace
@@ -486,6 +542,95 @@ private Q_SLOTS:
                  scalar(first, QStringLiteral("SELECT count(*) FROM Umsätze")));
         // the first connection still reads the mirror it opened
         QCOMPARE(scalar(first, QStringLiteral("SELECT count(*) FROM Shippers")), QVariant(3));
+    }
+
+    // A copy whose workbench was killed leaves its partial file behind; the next build removes
+    // it, and any other partial nobody holds, while one that a build still writes stays. The
+    // build's own partial is locked while it is written.
+    void leftoverPartialsRemoved()
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("leftovers.mdb"));
+        QVERIFY(QFile::copy(file(QStringLiteral("jackcess/V2000/testV2000.mdb")), copy));
+        const QString mirror = MdbMirror::mirrorPath(copy);
+        const QString folder = QFileInfo(mirror).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+
+        const QString killed = folder + QLatin1String("/k1lL3d.partial");
+        QVERIFY(leaveFileOfKilledWriter(killed));
+        const QString unlocked = folder + QLatin1String("/Unl0ck.partial");
+        QVERIFY(writeFile(unlocked, QByteArray("SQLite format 3")));
+        // another build, still running: its partial is locked by a file of its own
+        const QString live = folder + QLatin1String("/L1veWr.partial");
+        QFile writing(live);
+        QVERIFY(writing.open(QIODevice::WriteOnly));
+        QVERIFY(::flock(writing.handle(), LOCK_EX | LOCK_NB) == 0);
+        // a name not made by the builds
+        const QString foreign = folder + QLatin1String("/notes of mine.partial");
+        QVERIFY(writeFile(foreign, QByteArray("mine")));
+        // whatever happens, the folder the other tests share is left without partials
+        const auto tidy = qScopeGuard([&] {
+            for (const QString &path : {killed, unlocked, live, foreign})
+                QFile::remove(path);
+        });
+
+        QStringList whileBuilding;
+        bool ownLocked = true;
+        DbError error;
+        const QString built = MdbMirror::mirrorFor(copy, QString(), &error, [&](int) {
+            const QStringList now = partials(folder);
+            if (whileBuilding.isEmpty())
+                whileBuilding = now;
+            for (const QString &name : now) {
+                if (name != QFileInfo(live).fileName() && name != QFileInfo(foreign).fileName())
+                    ownLocked = ownLocked && lockedByAnother(folder + QLatin1Char('/') + name);
+            }
+        });
+        QVERIFY2(built == mirror, qPrintable(error.Description()));
+        // while it was built: the leftovers gone, the live one and its own partial there
+        QCOMPARE(whileBuilding.size(), 3);
+        QVERIFY(whileBuilding.contains(QFileInfo(live).fileName()));
+        QVERIFY(whileBuilding.contains(QFileInfo(foreign).fileName()));
+        QVERIFY(ownLocked);
+        QCOMPARE(partials(folder),
+                 QStringList({QFileInfo(live).fileName(), QFileInfo(foreign).fileName()}));
+    }
+
+    // A cache folder on a full disk: the build fails, says why with the system's reason, and
+    // leaves nothing behind.
+    void fullDiskFailsAndLeavesNothing()
+    {
+        KVN_REQUIRE_SMALL_FS(fs);
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("testV2000.mdb"));
+        QVERIFY(QFile::copy(file(QStringLiteral("jackcess/V2000/testV2000.mdb")), copy));
+        const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+        const auto restore =
+            qScopeGuard([&cacheBefore] { qputenv("XDG_CACHE_HOME", cacheBefore); });
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(fs.path(QStringLiteral("cache"))));
+        const QString mirror = MdbMirror::mirrorPath(copy);
+        QVERIFY(mirror.startsWith(fs.path()));
+        const QString folder = QFileInfo(mirror).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(fs.fill());
+
+        Connection connection;
+        QVERIFY(!connection.Open(jet(QStringLiteral("4.0"), copy)));
+        const DbError error = connection.lastError();
+        QCOMPARE(error.kind(), DbError::ConnectFailed);
+        QVERIFY2(error.Description().startsWith(QLatin1Char('\'') + copy +
+                                                QLatin1String("' cannot be opened: ")) &&
+                     error.Description().contains(QLatin1String("No space left on device")),
+                 qPrintable(error.Description()));
+        QVERIFY(!QFileInfo::exists(mirror));
+        QCOMPARE(partials(folder), QStringList());
+
+        // room again: the same build works
+        fs.release();
+        QVERIFY2(connection.Open(jet(QStringLiteral("4.0"), copy)),
+                 qPrintable(connection.lastError().Description()));
+        QVERIFY(QFileInfo::exists(mirror));
+        connection.Close();
     }
 
     void keysAnyCaseAndBracedPath()
