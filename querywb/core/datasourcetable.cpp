@@ -16,6 +16,7 @@ struct DataSourceTable::Slot
     DataSourceEntry entry;
     std::unique_ptr<DbAccess::Connection> connection = std::make_unique<DbAccess::Connection>();
     std::unique_ptr<SchemaCatalog> catalog; // made when first asked for; goes with the connection
+    bool reconnecting = false;
 };
 
 DataSourceTable &dataSources()
@@ -60,6 +61,8 @@ SchemaCatalog *DataSourceTable::catalog(int n)
     if (n < 1 || n > count())
         return nullptr;
     Slot &slot = *m_entries.at(n - 1);
+    if (slot.reconnecting) // its connection is another thread's meanwhile, and goes after
+        return nullptr;
     if (!slot.catalog && !slot.entry.Free &&
         slot.connection->State() != DbAccess::Connection::StateClosed)
         slot.catalog = std::make_unique<SchemaCatalog>(*slot.connection);
@@ -217,10 +220,10 @@ void offThread(const QString &name, std::function<void()> work, std::function<vo
 
 } // namespace
 
-void DataSourceTable::openInBackground(
-    int n, const QString &connectionString, int kind, const QString &user, const QString &password,
-    const QString &filePath, const QString &displayName, QObject *context,
-    std::function<void(bool ok, const DbAccess::DbError &error)> done)
+void DataSourceTable::openInBackground(int n, const QString &connectionString, int kind,
+                                       const QString &user, const QString &password,
+                                       const QString &filePath, const QString &displayName,
+                                       QObject *context, const OpenDone &done)
 {
     prepare(n, connectionString, kind, filePath, displayName);
     const std::shared_ptr<Slot> slot = m_entries.at(n - 1);
@@ -247,12 +250,12 @@ void DataSourceTable::openInBackground(
         });
 }
 
-void DataSourceTable::reconnectInBackground(
-    int n, QObject *context, std::function<void(bool ok, const DbAccess::DbError &error)> done)
+void DataSourceTable::reconnectInBackground(int n, QObject *context, const OpenDone &done)
 {
     const std::shared_ptr<Slot> slot = m_entries.at(n - 1);
     auto result = std::make_shared<std::pair<bool, DbAccess::DbError>>();
     QPointer<QObject> guard(context);
+    slot->reconnecting = true;
     offThread(
         QStringLiteral("reconnect data source"),
         [slot, result] {
@@ -260,6 +263,7 @@ void DataSourceTable::reconnectInBackground(
             result->second = slot->connection->lastError();
         },
         [this, n, slot, result, guard, done] {
+            slot->reconnecting = false;
             if (n <= count() && m_entries.at(n - 1) == slot) {
                 entry(n).InTransaction = false; // a transaction does not outlive its connection
                 slot->catalog.reset();          // its own connection went with the server too
@@ -267,6 +271,11 @@ void DataSourceTable::reconnectInBackground(
             if (guard && done)
                 done(result->first, result->second);
         });
+}
+
+bool DataSourceTable::isReconnecting(int n) const
+{
+    return n >= 1 && n <= count() && m_entries.at(n - 1)->reconnecting;
 }
 
 void DataSourceTable::release(int n)

@@ -77,6 +77,8 @@ public:
     [[nodiscard]] bool open(int n, const QString &connectionString, int kind, const QString &user,
                             const QString &password, const QString &filePath,
                             const QString &displayName, DbAccess::DbError *error);
+    /** Told the outcome of a background open: @p ok, else @p error says why. */
+    using OpenDone = std::function<void(bool ok, const DbAccess::DbError &error)>;
     /**
      * The same, with the connection opened and the lists read on a thread of their own while
      * the caller's event loop goes on; the entry's connection belongs to that thread meanwhile.
@@ -85,14 +87,16 @@ public:
      */
     void openInBackground(int n, const QString &connectionString, int kind, const QString &user,
                           const QString &password, const QString &filePath,
-                          const QString &displayName, QObject *context,
-                          std::function<void(bool ok, const DbAccess::DbError &error)> done);
+                          const QString &displayName, QObject *context, const OpenDone &done);
     /** Opens entry @p n's connection again after it was lost, on a thread of its own; @p done
-     *  comes as for openInBackground(). The lists are kept. */
-    void reconnectInBackground(int n, QObject *context,
-                               std::function<void(bool ok, const DbAccess::DbError &error)> done);
+     *  comes as for openInBackground(). The lists are kept; the entry's catalog goes, with its
+     *  connection, and catalog() makes a new one. */
+    void reconnectInBackground(int n, QObject *context, const OpenDone &done);
+    /** Whether entry @p n's connection is being opened again (its connection is not to be used
+     *  meanwhile). */
+    bool isReconnecting(int n) const;
     /** Entry @p n's schema catalog (columns, keys, indexes read on demand), made when first
-     *  asked for; nullptr while the entry is not connected. */
+     *  asked for; nullptr while the entry is not connected or is being connected again. */
     SchemaCatalog *catalog(int n);
     /** Frees entry @p n and closes its connection if it is open. */
     void release(int n);

@@ -24,11 +24,11 @@ using DbAccess::Connection;
 // The rows of one schema call, each as its texts by position (the column names differ between
 // ODBC 2 and 3 drivers; the positions do not). False and *error when the call failed.
 bool schemaRows(Connection *connection, int schema, const QString &table, QList<QStringList> *rows,
-                QString *error)
+                DbAccess::DbError *error)
 {
     std::unique_ptr<DbAccess::Recordset> rs = connection->OpenSchema(schema, {{}, {}, table});
     if (!rs) {
-        *error = connection->lastError().Description();
+        *error = connection->lastError();
         return false;
     }
     const int count = rs->fieldCount();
@@ -42,7 +42,7 @@ bool schemaRows(Connection *connection, int schema, const QString &table, QList<
         rows->append(row);
     }
     if (rs->lastError().isError()) {
-        *error = rs->lastError().Description();
+        *error = rs->lastError();
         return false;
     }
     return true;
@@ -57,8 +57,12 @@ TableDetails readTableDetails(Connection *connection, const QString &table)
     QList<QStringList> rows;
     // SQLColumns: 3 COLUMN_NAME, 5 TYPE_NAME, 6 COLUMN_SIZE, 8 DECIMAL_DIGITS, 10 NULLABLE,
     // 16 ORDINAL_POSITION.
-    if (!schemaRows(connection, Connection::SchemaColumns, table, &rows, &details.error))
+    DbAccess::DbError failure;
+    if (!schemaRows(connection, Connection::SchemaColumns, table, &rows, &failure)) {
+        details.error = failure.Description();
+        details.sqlState = failure.SQLState();
         return details;
+    }
     for (const QStringList &r : std::as_const(rows)) {
         ColumnDetail c;
         c.name = r.value(3);
@@ -70,7 +74,7 @@ TableDetails readTableDetails(Connection *connection, const QString &table)
     }
     // SQLPrimaryKeys: 3 COLUMN_NAME, 4 KEY_SEQ.
     rows.clear();
-    QString ignored; // a driver without keys or indexes still has columns to show
+    DbAccess::DbError ignored; // a driver without keys or indexes still has columns to show
     if (schemaRows(connection, Connection::SchemaPrimaryKeys, table, &rows, &ignored)) {
         std::sort(rows.begin(), rows.end(), [](const QStringList &a, const QStringList &b) {
             return a.value(4).toInt() < b.value(4).toInt();
@@ -141,7 +145,7 @@ struct SchemaCatalog::Shared
     bool stopping = false;
     SchemaCatalog *receiver = nullptr; // cleared, under the mutex, when the catalog goes
     std::unique_ptr<Connection> connection;
-    QString openError;
+    DbAccess::DbError openError;
 
     void work()
     {
@@ -158,12 +162,14 @@ struct SchemaCatalog::Shared
             TableDetails details;
             details.table = table;
             if (connection && connection->State() == Connection::StateClosed &&
-                openError.isEmpty() && !connection->Reconnect())
-                openError = connection->lastError().Description();
-            if (!openError.isEmpty())
-                details.error = openError;
-            else if (connection)
+                !openError.isError() && !connection->Reconnect())
+                openError = connection->lastError();
+            if (openError.isError()) {
+                details.error = openError.Description();
+                details.sqlState = openError.SQLState();
+            } else if (connection) {
                 details = readTableDetails(connection.get(), table);
+            }
             std::lock_guard lock(mutex);
             if (receiver) {
                 QMetaObject::invokeMethod(
@@ -183,7 +189,8 @@ SchemaCatalog::SchemaCatalog(const Connection &source, QObject *parent)
     if (m_shared->connection)
         m_shared->connection->moveToThread(nullptr); // used and ended on the catalog's thread
     else
-        m_shared->openError = QStringLiteral("The connection is not open.");
+        m_shared->openError = DbAccess::DbError(DbAccess::DbError::NotOpen,
+                                                QStringLiteral("The connection is not open."));
     std::thread([shared = m_shared] { shared->work(); }).detach();
 }
 

@@ -48,7 +48,8 @@ struct TableDetails
     QStringList primaryKey; ///< in key order
     QList<IndexDetail> indexes;
     QList<ForeignKeyDetail> foreignKeys;
-    QString error; ///< why the details could not be read; empty when they were
+    QString error;    ///< why the details could not be read; empty when they were
+    QString sqlState; ///< the SQLSTATE of that failure, when the driver gave one
 };
 
 /**

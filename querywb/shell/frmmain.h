@@ -99,6 +99,10 @@ public:
     bool isRunning() const { return !m_runSheet.isNull(); }
     /** Stop Query: cancels the statement that is executing. */
     void CancelQuery();
+    /** After a run or a read of the schema that failed because the connection to data source
+     *  @p source is gone: says so and offers to open it again (in the background); the sheets'
+     *  schema lists on it are read again then. Nothing is run again. */
+    void offerReconnect(FrmQuery *sheet, int source, const DbAccess::DbError &error);
     void BeginTransaction();
     void CommitTransaction();
     void RollbackTransaction();
@@ -278,9 +282,6 @@ private:
      *  text for the driver, @p values the value of each marker. @return false when cancelled. */
     bool askParameters(FrmQuery *sheet, const QString &sql, QString *sent, QList<QVariant> *values);
     void explainFinished(int kind);
-    /** After a run that failed because the connection is gone: says so and offers to open it
-     *  again (in the background). Nothing is run again. */
-    void offerReconnect(FrmQuery *sheet, int source, const DbAccess::DbError &error);
     void scriptResultStarted(int result);
     void scriptFinished();
     /** Gives the window back after a run or a refused one; @p sheet may be gone. runEnded()
@@ -311,8 +312,9 @@ private:
     QList<QPointer<FrmQuery>> m_sheets; // index 0 is sheet 1
     QList<bool> m_sheetFree;
     int m_busyDepth = 0;
-    int m_savedSplitter = -1;     // twips; -1 when none was kept
-    int m_savedHistorySplit = -1; // thousandths; -1 when none was kept
+    bool m_offeringReconnect = false; // offerReconnect()'s question is open
+    int m_savedSplitter = -1;         // twips; -1 when none was kept
+    int m_savedHistorySplit = -1;     // thousandths; -1 when none was kept
     QTimer *m_sheetSaveTimer = nullptr;
     SheetWriter *m_sheetWriter = nullptr;
     QHash<const FrmQuery *, SheetSaveState> m_saveStates;

@@ -23,6 +23,7 @@
 #include "kvnprompt.h"
 
 #include "connection.h"
+#include "dberror.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -138,11 +139,19 @@ constexpr int ColumnNameRole = Qt::UserRole + 40;
 // The name of the table, view or procedure an item of the lists stands for: the text shows it
 // with its direction controls written out (visibleName()).
 constexpr int ObjectNameRole = Qt::UserRole + 41;
+// On a "Not readable" item: the SQLSTATE of the failure, when the driver gave one.
+constexpr int FailureStateRole = Qt::UserRole + 42;
 
 QString objectNameOf(const QTreeWidgetItem *item)
 {
     const QVariant name = item->data(0, ObjectNameRole);
     return name.isValid() ? name.toString() : item->text(0);
+}
+
+bool connectionLost(const QString &sqlState)
+{
+    return DbAccess::DbError(DbAccess::DbError::StatementFailed, QString(), QString(), sqlState)
+        .connectionLost();
 }
 
 QString typeText(const ColumnDetail &c)
@@ -167,6 +176,9 @@ void fillDetails(QTreeWidgetItem *item, const TableDetails &details)
         const QString text = visibleName(details.error);
         auto *error = new QTreeWidgetItem(item, {QStringLiteral("Not readable"), text});
         error->setToolTip(1, text);
+        error->setData(0, FailureStateRole, details.sqlState);
+        if (connectionLost(details.sqlState))
+            error->setToolTip(0, QStringLiteral("Double-click to connect again"));
         return;
     }
     auto *columns =
@@ -774,6 +786,11 @@ void FrmQuery::listDoubleClicked(QTreeWidget *list, QTreeWidgetItem *item)
         runObject(list);
         return;
     }
+    const QString failureState = item->data(0, FailureStateRole).toString();
+    if (connectionLost(failureState)) {
+        offerReconnect(item->text(1), failureState);
+        return;
+    }
     const QString column = item->data(0, ColumnNameRole).toString();
     if (column.isEmpty())
         return;
@@ -857,6 +874,7 @@ void FrmQuery::showDetails(const QString &table)
     const TableDetails *details = m_catalog ? m_catalog->details(table) : nullptr;
     if (!details)
         return;
+    bool shownLost = false;
     if (table == m_completionWaits) {
         m_completionWaits.clear();
         if (m_editor->SelStart() == m_completionCaret)
@@ -871,6 +889,39 @@ void FrmQuery::showDetails(const QString &table)
                 continue;
             delete item->takeChild(0);
             fillDetails(item, *details);
+            shownLost = shownLost || connectionLost(details->sqlState);
+        }
+    }
+    // Asked once for each catalog that lost its connection; its other answers say the same.
+    // While a statement runs, the run says so when it fails.
+    if (shownLost && m_lostOffered != m_catalog && m_main && !m_main->isRunning()) {
+        m_lostOffered = m_catalog;
+        offerReconnect(details->error, details->sqlState);
+    }
+}
+
+void FrmQuery::offerReconnect(const QString &error, const QString &sqlState)
+{
+    const int n = m_chooser->currentText().isEmpty()
+                      ? 0
+                      : dataSources().FindDataSource(m_chooser->currentText());
+    if (n > 0 && m_main)
+        m_main->offerReconnect(
+            this, n,
+            DbAccess::DbError(DbAccess::DbError::StatementFailed, error, QString(), sqlState));
+}
+
+void FrmQuery::readDetailsAgain()
+{
+    for (QTreeWidget *list : {m_tables, m_views}) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = list->topLevelItem(i);
+            const bool open = item->isExpanded();
+            qDeleteAll(item->takeChildren());
+            if (open) {
+                objectExpanded(item);
+                item->setExpanded(true);
+            }
         }
     }
 }

@@ -180,6 +180,9 @@ public:
     QTreeWidget *tableList() const { return m_tables; }
     QTreeWidget *viewList() const { return m_views; }
     QTreeWidget *procedureList() const { return m_procedures; }
+    /** Reads again the details of the tables and views opened in the lists, as after the
+     *  connection was made again; the others are read when they are opened. */
+    void readDetailsAgain();
 
 Q_SIGNALS:
     /** F5 (any modifiers) or a double-click on a table or view: the main window runs the text. */
@@ -209,6 +212,9 @@ private:
     void listDoubleClicked(QTreeWidget *list, QTreeWidgetItem *item);
     /** The catalog of the chosen data source, connected to this sheet; nullptr when none. */
     SchemaCatalog *chosenCatalog();
+    /** Offers to connect the chosen data source again after a read of the lists failed with
+     *  @p error because the connection was lost. */
+    void offerReconnect(const QString &error, const QString &sqlState);
     void gridClicked(int col, int row);
     void gridDoubleClicked(int col, int row);
     void quickViewDoubleClicked();
@@ -230,8 +236,9 @@ private:
     QList<QWidget *> m_scriptPages; // after the Part's four: further results, then messages
     QTreeWidget *m_messages = nullptr;
     QTreeWidget *m_procedures = nullptr;
-    QPointer<SchemaCatalog> m_catalog; // the one this sheet listens to
-    QString m_completionWaits;         // the table whose columns a completion waits for
+    QPointer<SchemaCatalog> m_catalog;     // the one this sheet listens to
+    QPointer<SchemaCatalog> m_lostOffered; // the catalog whose lost connection was said
+    QString m_completionWaits;             // the table whose columns a completion waits for
     int m_completionCaret = -1;
     QTreeWidget *m_plan = nullptr;
     GridModel *m_planResult = nullptr;

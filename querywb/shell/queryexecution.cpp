@@ -566,18 +566,32 @@ void FrmMain::runFailed(const DbAccess::DbError &error)
 
 void FrmMain::offerReconnect(FrmQuery *sheet, int source, const DbAccess::DbError &error)
 {
-    if (source < 1 || source > dataSources().count() || dataSources().entry(source).Free)
+    // One offer at a time: a second reconnect would take the connection from the first, as it
+    // would from a statement running.
+    if (source < 1 || source > dataSources().count() || dataSources().entry(source).Free ||
+        dataSources().isReconnecting(source) || m_offeringReconnect || isRunning())
         return;
-    if (!AskYesNo(this, QStringLiteral("The connection to the data source was lost:\n\n%1\n\n"
-                                       "Connect again? Nothing is run again until you run it.")
-                            .arg(error.Description())))
+    const bool hadTransaction = dataSources().entry(source).InTransaction;
+    // Asked from the schema lists too, whose connection may go alone: the transaction on the
+    // data source's own connection would then be given up by connecting again.
+    QString question = QStringLiteral("The connection to the data source was lost:\n\n%1\n\n"
+                                      "Connect again? Nothing is run again until you run it.")
+                           .arg(error.Description());
+    if (hadTransaction)
+        question += QStringLiteral("\n\nThe open transaction ends with the old connection: its "
+                                   "uncommitted changes are lost.");
+    m_offeringReconnect = true;
+    const bool yes = AskYesNo(this, question);
+    m_offeringReconnect = false;
+    if (!yes || source > dataSources().count() || dataSources().entry(source).Free ||
+        dataSources().isReconnecting(source))
         return;
     QPointer<FrmQuery> target(sheet);
-    const bool hadTransaction = dataSources().entry(source).InTransaction;
     status(sheet, QStringLiteral("Connecting again ...."));
     beginBusyPhase();
     dataSources().reconnectInBackground(
-        source, this, [this, target, hadTransaction](bool ok, const DbAccess::DbError &failure) {
+        source, this,
+        [this, target, source, hadTransaction](bool ok, const DbAccess::DbError &failure) {
             endBusyPhase();
             if (hadTransaction) { // the transaction went with the old connection
                 button(QStringLiteral("cmdIniTrx"))->setEnabled(true);
@@ -585,6 +599,14 @@ void FrmMain::offerReconnect(FrmQuery *sheet, int source, const DbAccess::DbErro
                 button(QStringLiteral("cmdRollTrx"))->setEnabled(false);
             }
             if (ok) {
+                // What the schema lists read on the lost connection (or failed to) is read
+                // again on the new one.
+                for (int i = 1; i <= sheetSlotCount(); ++i) {
+                    FrmQuery *each = this->sheet(i);
+                    if (each && !each->chosenDataSource().isEmpty() &&
+                        dataSources().FindDataSource(each->chosenDataSource()) == source)
+                        each->readDetailsAgain();
+                }
                 if (target)
                     status(target, QStringLiteral("Connected again."));
                 return;
@@ -681,14 +703,18 @@ int chosenSource(FrmMain *main)
     return dataSources().FindDataSource(sheet->chosenDataSource());
 }
 
-// Begins, commits or rolls back; a failure is said with the driver's error. @return success.
+// Begins, commits or rolls back; a failure is said with the driver's error, and @p lostText
+// follows it when the connection was lost. @return success.
 bool transactionStep(QWidget *parent, const QString &operation, DbAccess::Connection *connection,
-                     bool (DbAccess::Connection::*step)())
+                     bool (DbAccess::Connection::*step)(), const QString &lostText = QString())
 {
     if ((connection->*step)())
         return true;
     const DbAccess::DbError error = connection->lastError();
-    critical(parent, kvn::errorText(operation, error.Number(), error.Description()));
+    QString text = kvn::errorText(operation, error.Number(), error.Description());
+    if (error.connectionLost() && !lostText.isEmpty())
+        text += QStringLiteral("\n\n") + lostText;
+    critical(parent, text);
     return false;
 }
 
@@ -719,8 +745,11 @@ void FrmMain::CommitTransaction()
     // The connection is back in autocommit and no transaction is open, whether or not ending it
     // worked; a failure is said, never taken for success.
     dataSources().entry(d).InTransaction = false;
+    // The server ends a transaction whose connection it lost without committing it.
     transactionStep(this, QStringLiteral("CommitTransaction"), dataSources().connection(d),
-                    &DbAccess::Connection::CommitTrans);
+                    &DbAccess::Connection::CommitTrans,
+                    QStringLiteral("The connection to the data source was lost: the uncommitted "
+                                   "changes are lost."));
     button(QStringLiteral("cmdIniTrx"))->setEnabled(true);
     button(QStringLiteral("cmdFinTrx"))->setEnabled(false);
     button(QStringLiteral("cmdRollTrx"))->setEnabled(false);

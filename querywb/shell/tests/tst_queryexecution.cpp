@@ -107,8 +107,13 @@ private Q_SLOTS:
     void runStatementAtCursor_data();
     void runStatementAtCursor();
     void lostConnection();
+    void schemaListsAfterLostConnection();
+    void commitOnLostConnection();
 
 private:
+    /** Ends every other session on the test database, as a server that went away does, and
+     *  waits until they are gone. @return the error's text; empty when done. */
+    QString endOtherSessions();
     QString status() const;
     FrmQuery *sheet() const { return m_main->activeSheet(); }
     QTemporaryDir m_dir;
@@ -937,6 +942,132 @@ void tst_QueryExecution::lostConnection()
     QVERIFY(testing::runQuery(m_main.get()));
     QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("1"));
     QVERIFY(sheet()->grid()->GetText(1, 1) != pid);
+}
+
+QString tst_QueryExecution::endOtherSessions()
+{
+    const QString others = QStringLiteral(
+        "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    DbAccess::Connection admin;
+    if (!admin.Open(m_connect))
+        return admin.lastError().Description();
+    admin.Execute(QStringLiteral("SELECT pg_terminate_backend(pid) ") + others);
+    if (admin.lastError().isError())
+        return admin.lastError().Description();
+    const bool gone = QTest::qWaitFor(
+        [&] {
+            std::unique_ptr<DbAccess::Recordset> rs =
+                admin.Execute(QStringLiteral("SELECT count(*) ") + others);
+            return rs && !rs->Eof() && rs->Fields(0).Value().toInt() == 0;
+        },
+        10000);
+    return gone ? QString() : QStringLiteral("the sessions did not end");
+}
+
+// The server ended the sessions: a table opened then in the schema lists says it is not
+// readable and offers to connect again, and so does a double-click on that line; once connected
+// again, the tables opened are read again on the new connection.
+void tst_QueryExecution::schemaListsAfterLostConnection()
+{
+    if (m_backend != QLatin1String("postgresql"))
+        QSKIP("the server ends the session here; a SQLite file has no server");
+    QString error = testing::runStatements(
+        m_connect,
+        {"DROP TABLE IF EXISTS pane_a", "DROP TABLE IF EXISTS pane_b",
+         "CREATE TABLE pane_a (a1 INTEGER)", "CREATE TABLE pane_b (b1 INTEGER, b2 TEXT)"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    testing::closeWorkbench(m_main); // the lists as they are now
+    error = testing::openWorkbench(m_main, m_dataSource);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QTreeWidget *tables = sheet()->tableList();
+    const auto table = [tables](const char *name) -> QTreeWidgetItem * {
+        const QList<QTreeWidgetItem *> found =
+            tables->findItems(QString::fromLatin1(name), Qt::MatchExactly);
+        return found.size() == 1 ? found.first() : nullptr;
+    };
+    const auto firstLine = [](QTreeWidgetItem *item) {
+        return item->childCount() > 0 ? item->child(0)->text(0) : QString();
+    };
+    QTreeWidgetItem *a = table("pane_a");
+    QTreeWidgetItem *b = table("pane_b");
+    QVERIFY(a && b);
+    a->setExpanded(true);
+    QTRY_COMPARE_WITH_TIMEOUT(firstLine(a), QStringLiteral("Columns (1)"), 30000);
+
+    error = endOtherSessions();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    kvn::Prompt::clearHistory();
+    m_prompts->queueAnswer(QStringLiteral("No"));
+    b->setExpanded(true);
+    QTRY_COMPARE_WITH_TIMEOUT(firstLine(b), QStringLiteral("Not readable"), 30000);
+    QTreeWidgetItem *notReadable = b->child(0);
+    QVERIFY(!notReadable->text(1).isEmpty());
+    QCOMPARE(kvn::Prompt::history().size(), 1);
+    const kvn::PromptRecord offer = kvn::Prompt::history().constFirst();
+    QVERIFY2(offer.text.startsWith(QLatin1String("The connection to the data source was lost")),
+             qPrintable(offer.text));
+    QCOMPARE(offer.buttons, QStringLiteral("Yes,No"));
+    QCOMPARE(firstLine(b), QStringLiteral("Not readable")); // No: left as it is
+
+    // Changed meanwhile: reading it again shows the change.
+    error = testing::runStatements(m_connect, {"ALTER TABLE pane_a ADD COLUMN a2 INTEGER"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_prompts->queueAnswer(QStringLiteral("Yes"));
+    emit tables->itemDoubleClicked(notReadable, 0);
+    QCOMPARE(kvn::Prompt::history().size(), 2);
+    QVERIFY2(kvn::Prompt::history().constLast().text.startsWith(
+                 QLatin1String("The connection to the data source was lost")),
+             qPrintable(kvn::Prompt::history().constLast().text));
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Connected again."), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(firstLine(b), QStringLiteral("Columns (2)"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(firstLine(a), QStringLiteral("Columns (2)"), 30000);
+    QCOMPARE(b->child(0)->child(1)->text(0), QStringLiteral("b2"));
+    QVERIFY(a->isExpanded() && b->isExpanded());
+    QCOMPARE(kvn::Prompt::history().size(), 2);
+
+    // The sheet's own connection is back too.
+    sheet()->setSqlText(QStringLiteral("SELECT 7"));
+    QVERIFY(testing::runQuery(m_main.get()));
+    QCOMPARE(sheet()->grid()->GetText(1, 1), QStringLiteral("7"));
+}
+
+// A Commit whose connection the server ended says that the uncommitted changes are lost, and the
+// transaction is over in the window.
+void tst_QueryExecution::commitOnLostConnection()
+{
+    if (m_backend != QLatin1String("postgresql"))
+        QSKIP("the server ends the session here; a SQLite file has no server");
+    m_main->button(QStringLiteral("cmdIniTrx"))->trigger();
+    QVERIFY(dataSources().entry(1).InTransaction);
+    sheet()->setSqlText(QStringLiteral("UPDATE t SET name = 'lost' WHERE id = 3"));
+    m_prompts->queueAnswer(QStringLiteral("Yes")); // the critical command
+    m_prompts->queueAnswer(QStringLiteral("No"));  // "SQL Query returns records"
+    QVERIFY(testing::runQuery(m_main.get()));
+
+    const QString error = endOtherSessions();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    kvn::Prompt::clearHistory();
+    m_prompts->queueAnswer(QStringLiteral("Yes")); // "Confirma finalizar transacción activa."
+    m_main->button(QStringLiteral("cmdFinTrx"))->trigger();
+    const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
+    QCOMPARE(prompts.size(), 2);
+    const kvn::PromptRecord &said = prompts.constLast();
+    QCOMPARE(said.icon, QStringLiteral("critical"));
+    QVERIFY2(said.text.startsWith(QLatin1String("CommitTransaction : ")) &&
+                 said.text.endsWith(QLatin1String("The connection to the data source was lost: "
+                                                  "the uncommitted changes are lost.")),
+             qPrintable(said.text));
+    QVERIFY(!dataSources().entry(1).InTransaction);
+    QVERIFY(m_main->button(QStringLiteral("cmdIniTrx"))->isEnabled());
+    QVERIFY(!m_main->button(QStringLiteral("cmdFinTrx"))->isEnabled());
+    QVERIFY(!m_main->button(QStringLiteral("cmdRollTrx"))->isEnabled());
+
+    DbAccess::Connection check;
+    QVERIFY2(check.Open(m_connect), qPrintable(check.lastError().Description()));
+    std::unique_ptr<DbAccess::Recordset> rows =
+        check.Execute(QStringLiteral("SELECT COUNT(*) FROM t WHERE name = 'lost'"));
+    QVERIFY(rows && !rows->Eof());
+    QCOMPARE(rows->Fields(0).Value().toInt(), 0);
 }
 
 QTEST_MAIN(tst_QueryExecution)
