@@ -334,4 +334,38 @@ bool writeFileSafely(const QString &target, QByteArrayView data, QString *error,
     return false;
 }
 
+bool appendToFile(const QString &target, QByteArrayView data, QString *error, bool ownerOnly)
+{
+    const auto failed = [error](int err) {
+        if (error)
+            *error = qt_error_string(err);
+        return false;
+    };
+    const int fd = ::open(encoded(target).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                          ownerOnly ? 0600 : 0666);
+    if (fd < 0)
+        return failed(errno);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            // Only while this part is still the file's end: another writer may have appended
+            // since.
+            struct stat st = {};
+            const off_t end = ::lseek(fd, 0, SEEK_CUR);
+            if (done > 0 && end >= 0 && ::fstat(fd, &st) == 0 && st.st_size == end)
+                static_cast<void>(::ftruncate(fd, end - done)); // the best that can be done
+            ::close(fd);
+            return failed(err);
+        }
+        done += n;
+    }
+    if (::close(fd) != 0)
+        return failed(errno);
+    return true;
+}
+
 } // namespace kvn

@@ -72,4 +72,12 @@ private:
                                                         QString *error = nullptr,
                                                         bool ownerOnly = false);
 
+/** Appends @p data to @p target (made when missing; 0600 with @p ownerOnly) in one write, so
+ *  that other processes appending to the same file cannot land inside it. A write that fails
+ *  part-way takes its part back, so the file never ends in half a record. @return false with the
+ *  system's reason in @p error (when given). */
+[[nodiscard]] KVNENGINECORE_EXPORT bool appendToFile(const QString &target, QByteArrayView data,
+                                                     QString *error = nullptr,
+                                                     bool ownerOnly = false);
+
 } // namespace kvn

@@ -22,6 +22,8 @@ private slots:
     void permissions();
     void abandonedTemporariesAreRemoved();
     void folderAsTargetFails();
+    void appendOnFullDiskTakesItsPartBack_data();
+    void appendOnFullDiskTakesItsPartBack();
 
 private:
     static QByteArray read(const QString &path)
@@ -149,6 +151,32 @@ void TestSafeFile::folderAsTargetFails()
     QCOMPARE(error, qt_error_string(EISDIR));
     QVERIFY(!kvn::writeFileSafely(dir.filePath(QStringLiteral("missing/x.txt")), "x", &error));
     QCOMPARE(error, qt_error_string(ENOENT));
+}
+
+void TestSafeFile::appendOnFullDiskTakesItsPartBack_data()
+{
+    QTest::addColumn<int>("size");
+    // The file's last block has room left: a short record fits, a longer one only in part.
+    QTest::newRow("fits the last block") << 100;
+    QTest::newRow("larger than the room left") << 16 * 1024;
+}
+
+void TestSafeFile::appendOnFullDiskTakesItsPartBack()
+{
+    QFETCH(int, size);
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString target = fs.path(QStringLiteral("tavolo.his"));
+    const QByteArray before("SELECT 1\r\n");
+    QVERIFY(kvn::appendToFile(target, before));
+    QVERIFY(fs.fill());
+
+    QString error;
+    const QByteArray record(size, 'x');
+    const bool appended = kvn::appendToFile(target, record, &error);
+    QCOMPARE(appended, size == 100);
+    QCOMPARE(read(target), appended ? before + record : before);
+    if (!appended)
+        QCOMPARE(error, qt_error_string(ENOSPC));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)
