@@ -2,13 +2,16 @@
 #include "progressstrip.h"
 
 #include "kvnprofile.h"
+#include "kvnsmallfs.h"
 #include "kvnutility.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -64,6 +67,7 @@ private Q_SLOTS:
     void sevenImagesInTwoColumnsGiveFourRows();
     void clickAndDoubleClick();
     void lastPathWrittenAfterEveryBrowse();
+    void lastPathOnFullDiskKeepsSettings();
     void desktopNodeBrowsesDesktopFolder();
     void firstShowReopensLastPath();
     void newFolderDropsRunningFill();
@@ -196,6 +200,39 @@ void TestFrmThumbs::lastPathWrittenAfterEveryBrowse()
     // An empty path does nothing at all.
     window.browse(QString());
     QCOMPARE(lastPath(), FrmThumbs::libraryFolder());
+}
+
+// The host's settings file on a disk with no room left: browsing goes on, the file stays as it
+// was with nothing beside it, and a warning says why.
+void TestFrmThumbs::lastPathOnFullDiskKeepsSettings()
+{
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString home = fs.path(u"home"_s);
+    QVERIFY(QDir().mkpath(home));
+    qputenv("HALVERA_HOME", QFile::encodeName(home));
+    const QString settings = FrmThumbs::settingsFile();
+    QCOMPARE(QFileInfo(settings).absolutePath(), home);
+    const QByteArray before("[startup]\ndefault_ext=js\n[Main]\nLast Path=/earlier\n");
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+    }
+    QVERIFY(fs.fill());
+
+    QTemporaryDir dir;
+    writeImage(dir.filePath(u"a.bmp"_s), QSize(8, 8), "bmp");
+    FrmThumbs window;
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(u"^last folder not remembered: Cannot write .*halvera.ini: "_s +
+                           QRegularExpression::escape(qt_error_string(ENOSPC))));
+    QVERIFY(browseAndWait(window, dir.path()));
+    QCOMPARE(window.thumbnailCount(), 1);
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(home).entryList(QDir::Files | QDir::Hidden), QStringList{u"halvera.ini"_s});
 }
 
 void TestFrmThumbs::desktopNodeBrowsesDesktopFolder()

@@ -1,9 +1,11 @@
 #include "kvnprompt.h"
+#include "kvnsmallfs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void nameFilters_data();
     void nameFilters();
     void startFolders();
+    void recentFolderOnFullDiskKeepsSettings();
 
 private:
     ScriptedPromptBackend *m_prompts = nullptr;
@@ -206,6 +209,40 @@ void tst_Prompt::startFolders()
     QVERIFY(!Prompt::openFile(nullptr, xml).accepted);
     QCOMPARE(prompts->started, QStringList{documents});
     Prompt::setBackend(nullptr);
+}
+
+// The folder chosen cannot be remembered on a disk with no room left: the dialog's answer
+// stands, the family's settings stay as they were with nothing beside them, and a warning says
+// why.
+void tst_Prompt::recentFolderOnFullDiskKeepsSettings()
+{
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString home = fs.path(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    qputenv("HALVERA_HOME", QFile::encodeName(home));
+    const QString settings = home + QStringLiteral("/halvera.ini");
+    const QByteArray before("[Recent Folders]\nxml=/earlier\n[startup]\ndefault_ext=js\n");
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+    }
+    QVERIFY(fs.fill());
+
+    FileDialogRequest xml;
+    xml.folderKey = QStringLiteral("xml");
+    m_prompts->queueAnswer(QStringLiteral("/tmp/tree.xml"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^recent folder not remembered: .*") +
+                                            QRegularExpression::escape(qt_error_string(ENOSPC))));
+    const FileDialogResult answer = Prompt::saveFile(nullptr, xml);
+    QVERIFY(answer.accepted);
+    QCOMPARE(answer.path, QStringLiteral("/tmp/tree.xml"));
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(home).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("halvera.ini")});
 }
 
 #include "tst_prompt.moc"
