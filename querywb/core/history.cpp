@@ -1,10 +1,10 @@
 #include "history.h"
 
 #include "kvncoreutility.h"
+#include "kvnsafefile.h"
 #include "tavolosettings.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace tavolo {
 
@@ -16,6 +16,14 @@ bool fail(const QFileDevice &file, QString *error)
 {
     if (error)
         *error = kvn::errorText(Operation, file.error(), file.errorString());
+    return false;
+}
+
+bool cannotWrite(const QString &fileName, const QString &reason, QString *error)
+{
+    if (error)
+        *error = kvn::errorText(Operation, QFileDevice::WriteError,
+                                QStringLiteral("Cannot write %1: %2").arg(fileName, reason));
     return false;
 }
 
@@ -82,20 +90,19 @@ bool GrabaHistorialSQL(const QString &sheetText, QString *error)
         return true;
     const QByteArray line = text.toUtf8() + "\r\n";
 
+    QString reason;
     if (lineCount + 1 > settings().HistoryLimit) {
-        // Replaced whole so a reader never sees a half-written file.
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(line) != line.size() || !file.commit())
-            return fail(file, error);
+        // Replaced whole so a reader never sees a half-written file, and a full disk keeps the
+        // history there was.
+        if (!kvn::writeFileSafely(fileName, line, &reason))
+            return cannotWrite(fileName, reason, error);
         return true;
     }
 
-    // Append mode and one unbuffered write per line: another process appending to the same
-    // file cannot land inside this line.
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
-        file.write(line) != line.size())
-        return fail(file, error);
+    // One write per line in append mode: another process appending to the same file cannot
+    // land inside this line, and a line the disk has no room for is not left half written.
+    if (!kvn::appendToFile(fileName, line, &reason))
+        return cannotWrite(fileName, reason, error);
     return true;
 }
 

@@ -2,9 +2,9 @@
 
 #include "drivermanager.h"
 #include "kvnprofile.h"
+#include "kvnsafefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <odbcinst.h>
 
@@ -172,20 +172,12 @@ bool writeUserDataSource(const QString &name, const QString &driver,
     if (before.isEmpty())
         after.replace("\r\n", "\n");
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    // The new file is closed to others before the password is in it; otherwise it keeps the
-    // permissions the file had.
-    if (secret && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        *error = QStringLiteral("Cannot make %1 readable by its owner only: %2")
-                     .arg(path, file.errorString());
-        return false;
-    }
-    if (file.write(after) != after.size() || !file.commit()) {
+    // Written whole or not at all: the file holds every data source of the user, and a full
+    // disk must not take them. A new file with a password is closed to others before the
+    // password is in it; otherwise the file keeps the permissions it had.
+    kvn::SafeFile file(path);
+    file.setPrivate(secret);
+    if (!file.open() || !file.write(after) || !file.commit()) {
         *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
         return false;
     }

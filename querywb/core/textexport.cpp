@@ -5,8 +5,10 @@
 #include "rowformat.h"
 #include "separatedformat.h"
 
+#include "kvnsafefile.h"
+
 #include <QElapsedTimer>
-#include <QSaveFile>
+#include <QFileDevice>
 
 #include <algorithm>
 #include <climits>
@@ -30,11 +32,11 @@ public:
     }
 
     bool start();
-    void fail();
+    void fail(QFileDevice::FileError number = QFileDevice::WriteError);
     void discard();
 
     const GridModel &grid;
-    QSaveFile file;
+    kvn::SafeFile file;
     const std::unique_ptr<RowFormat> format;
     const bool byteOrderMark;
     std::unique_ptr<ExportBuffer> out;
@@ -50,38 +52,29 @@ bool TextExportPrivate::start()
 {
     started = true;
     rows = grid.DataRowCnt();
-    // Our own buffer gathers the bytes; the file's would only copy them once more.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        fail();
+    if (!file.open()) {
+        fail(QFileDevice::OpenError);
         return false;
     }
-    out = std::make_unique<ExportBuffer>(&file);
+    out = std::make_unique<ExportBuffer>(file.device());
     if (byteOrderMark)
         out->append(QByteArrayView("\xEF\xBB\xBF"));
     format->begin(*out, grid);
     return true;
 }
 
-void TextExportPrivate::fail()
+void TextExportPrivate::fail(QFileDevice::FileError number)
 {
-    errorNumber = int(file.error());
+    errorNumber = int(number);
     errorString = file.errorString();
-    if (errorNumber == 0) {
-        errorNumber = int(QFileDevice::WriteError);
-        errorString = QSaveFile::tr("Unknown error");
-    }
     discard();
     step = TextExport::Step::Failed;
 }
 
 void TextExportPrivate::discard()
 {
-    // A commit after cancelWriting() removes the temporary file at once.
-    if (file.isOpen()) {
-        file.cancelWriting();
-        file.commit();
-    }
     out.reset();
+    file.cancel();
 }
 
 TextExport::TextExport(const GridModel &grid, const QString &path,

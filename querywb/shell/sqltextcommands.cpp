@@ -9,12 +9,12 @@
 
 #include "kvncodeeditor.h"
 #include "kvnprompt.h"
+#include "kvnsafefile.h"
 #include "kvnutility.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QTreeWidget>
 
@@ -68,11 +68,16 @@ void FrmQuery::saveSqlFile()
         return;
     // Written whole or not at all, and a failure is said: a save that silently did not happen
     // would lose the text the user believes is on disk.
-    QSaveFile file(path);
+    kvn::SafeFile file(path);
     const QByteArray bytes = (editor()->Text() + QStringLiteral("\r\n")).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const bool opened = file.open();
+    if (!opened || !file.write(bytes) || !file.commit()) {
+        const QFileDevice::FileError number =
+            opened ? QFileDevice::WriteError : QFileDevice::OpenError;
         kvn::Prompt::message(
-            m_main, kvn::errorText(QStringLiteral("SaveSqlFile"), file.error(), file.errorString()),
+            m_main,
+            kvn::errorText(QStringLiteral("SaveSqlFile"), number,
+                           QStringLiteral("Cannot write %1: %2").arg(path, file.errorString())),
             kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
     }
 }

@@ -1,6 +1,8 @@
 #include "history.h"
 #include "tavolosettings.h"
 
+#include "kvnsmallfs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void missingFolderFails();
     void listNewestFirst();
     void concurrentAppendsKeepWholeLines();
+    void fullDiskKeepsHistory_data();
+    void fullDiskKeepsHistory();
 
 private:
     QByteArray fileBytes() const;
@@ -240,6 +244,46 @@ void tst_History::concurrentAppendsKeepWholeLines()
     }
     QCOMPARE(next[0], perWriter);
     QCOMPARE(next[1], perWriter);
+}
+
+void tst_History::fullDiskKeepsHistory_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("statementSize");
+    // The file's last block has room left: a short line would still fit, a long one only in
+    // part.
+    QTest::newRow("append") << 100 << 16 * 1024;
+    QTest::newRow("history full: starts again") << 3 << 100;
+}
+
+void tst_History::fullDiskKeepsHistory()
+{
+    QFETCH(int, limit);
+    QFETCH(int, statementSize);
+    KVN_REQUIRE_SMALL_FS(fs);
+    settings().HistoryFolder = fs.path(QStringLiteral("state")) + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(settings().HistoryFolder));
+    settings().HistoryLimit = limit;
+    const QString fileName = historyFileName();
+    const QByteArray before = lines(3);
+    {
+        QFile f(fileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(before), before.size());
+    }
+    QVERIFY(fs.fill());
+
+    QString error;
+    const QString statement = QStringLiteral("SELECT '%1'").arg(QString(statementSize, u'x'));
+    QVERIFY(!GrabaHistorialSQL(statement, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("GrabaHistorialSQL : ")), qPrintable(error));
+    QVERIFY2(error.contains(fileName) && error.endsWith(qt_error_string(ENOSPC)),
+             qPrintable(error));
+    QFile f(fileName);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(QDir(settings().HistoryFolder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("tavolo.his")});
 }
 
 QTEST_GUILESS_MAIN(tst_History)

@@ -2,9 +2,11 @@
 #include "odbcsources.h"
 
 #include "kvnprompt.h"
+#include "kvnsmallfs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +54,7 @@ class tst_DsnEditor : public QObject
 private Q_SLOTS:
     void initTestCase();
     void passwordStoredOnlyWhenAsked();
+    void fullDiskKeepsDataSources();
 
 private:
     QTemporaryDir m_dir;
@@ -126,6 +129,37 @@ void tst_DsnEditor::passwordStoredOnlyWhenAsked()
         QVERIFY2(!prompt.text.contains(Secret), qPrintable(prompt.text));
     for (const QString &line : std::as_const(g_logged))
         QVERIFY2(!line.contains(Secret), qPrintable(line));
+}
+
+// Save on a disk with no room left: the user's data sources stay as they were, nothing is left
+// beside them, and the message says why.
+void tst_DsnEditor::fullDiskKeepsDataSources()
+{
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString ini = fs.path(QStringLiteral("odbc.ini"));
+    qputenv("ODBCINI", QFile::encodeName(ini));
+    const auto restore = qScopeGuard([this] { qputenv("ODBCINI", QFile::encodeName(m_ini)); });
+    const QByteArray before("[Shop]\nDriver=SQLite3\nDatabase=/data/shop.db\n\n"
+                            "[Other]\nDriver=PostgreSQL Unicode\nServername=db\n");
+    {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+    }
+    QVERIFY(fs.fill());
+
+    DsnEditor editor;
+    child<QLineEdit>(editor, "txtName")->setText(QStringLiteral("Added"));
+    child<QComboBox>(editor, "cboDriver")->setCurrentText(QStringLiteral("SQLite3"));
+    child<QPlainTextEdit>(editor, "txtKeys")->setPlainText(QStringLiteral("Database=/data/x.db"));
+    kvn::Prompt::clearHistory();
+    QVERIFY(!editor.save());
+    const kvn::PromptRecord said = kvn::Prompt::history().constLast();
+    QCOMPARE(said.icon, QStringLiteral("critical"));
+    QCOMPARE(said.text, QStringLiteral("Cannot write %1: %2").arg(ini, qt_error_string(ENOSPC)));
+    QCOMPARE(readAll(ini), before);
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral(".filler"), QStringLiteral("odbc.ini")}));
 }
 
 QTEST_MAIN(tst_DsnEditor)

@@ -722,7 +722,7 @@ void tst_ExportCommands::writeErrors_data()
         << Format::Csv << "errors/missing/out.csv" << false << "none"
         << "No such file or directory";
     QTest::newRow("tab onto a folder") << Format::Tab << "errors/folder.txt" << false << "critical"
-                                       << "Filename refers to a directory";
+                                       << "Is a directory";
     QTest::newRow("csv past the file size limit, previous file kept")
         << Format::Csv << "errors/limited.csv" << true << "none"
         << "File too large";

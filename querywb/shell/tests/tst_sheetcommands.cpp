@@ -10,11 +10,13 @@
 #include "dberror.h"
 #include "kvncodeeditor.h"
 #include "kvnprompt.h"
+#include "kvnsmallfs.h"
 #include "recordset.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void saveAddsOneLineEnd_data();
     void saveAddsOneLineEnd();
     void saveFailureIsSaid();
+    void saveOnFullDiskKeepsFile();
     void printText();
     void clearQueryKeepsFieldInformation();
     void editorCommands();
@@ -352,6 +355,34 @@ void tst_SheetCommands::saveFailureIsSaid()
     const kvn::PromptRecord said = kvn::Prompt::history().constLast();
     QCOMPARE(said.icon, QStringLiteral("critical"));
     QVERIFY2(said.text.startsWith(QLatin1String("SaveSqlFile : ")), qPrintable(said.text));
+}
+
+// Save to File over an earlier file on a disk with no room left.
+void tst_SheetCommands::saveOnFullDiskKeepsFile()
+{
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString path = fs.path(QStringLiteral("saved.sql"));
+    const QByteArray before("SELECT earlier\r\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+    }
+    QVERIFY(fs.fill());
+    sheet()->setSqlText(QStringLiteral("SELECT later"));
+    m_prompts->queueAnswer(path);
+    m_main->SaveSqlFile();
+    const kvn::PromptRecord said = kvn::Prompt::history().constLast();
+    QCOMPARE(said.icon, QStringLiteral("critical"));
+    QVERIFY2(said.text.startsWith(QLatin1String("SaveSqlFile : ")), qPrintable(said.text));
+    QVERIFY2(said.text.endsWith(
+                 QStringLiteral("Cannot write %1: %2").arg(path, qt_error_string(ENOSPC))),
+             qPrintable(said.text));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral(".filler"), QStringLiteral("saved.sql")}));
 }
 
 void tst_SheetCommands::printText()
