@@ -72,10 +72,19 @@ void cCodeLibrary::GetFiles(const QString &LanguageName, const QString &Category
 
 void cCodeLibrary::SaveCode(const QString &TempFile)
 {
+    bool failed = false;
     {
         FrmSaveCode dialog;
         dialog.setCodeFile(TempFile);
         dialog.exec();
+        failed = dialog.saveFailed();
+    }
+    // The caller's file goes once it is stored or the user chose not to store it; a store that
+    // failed keeps it, since it then holds the only copy of the code.
+    if (failed) {
+        qCWarning(lcCodeLibrary, "the code was not stored; the caller's file %s is kept",
+                  qUtf8Printable(TempFile));
+        return;
     }
     if (!TempFile.isEmpty() && QFileInfo::exists(TempFile) && !QFile::remove(TempFile))
         qCWarning(lcCodeLibrary, "the caller's file %s was not removed", qUtf8Printable(TempFile));

@@ -45,7 +45,7 @@ public:
     Q_INVOKABLE void GetFiles(const QString &LanguageName, const QString &Category,
                               QObject *tvLibrary);
     /** Offers the save dialog for @p TempFile, then deletes @p TempFile whether it was saved or
-     *  not. */
+     *  not, unless storing it failed: then it is kept, holding the only copy of the code. */
     Q_INVOKABLE void SaveCode(const QString &TempFile);
     /** The languages folder, as stored. */
     QString LanguagePath() const;

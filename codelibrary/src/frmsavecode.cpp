@@ -197,8 +197,11 @@ void FrmSaveCode::save()
                                     kvn::MsgDefault::Button2) == kvn::MsgResult::Yes;
     }
     QString error;
-    if (copy && !LibraryStore::copyIntoLibrary(m_codeFile, target, &error))
-        kvn::Prompt::message(this, error);
+    m_saveFailed = copy && !LibraryStore::copyIntoLibrary(m_codeFile, target, &error);
+    if (m_saveFailed)
+        kvn::Prompt::message(
+            this, QStringLiteral("Cannot save the code file as %1: %2").arg(target, error),
+            kvn::MsgButtons::OK, kvn::MsgIcon::Critical, unableToSave);
     accept();
 }
 

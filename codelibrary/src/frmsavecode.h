@@ -34,6 +34,9 @@ public:
     void clickItem(QTreeWidgetItem *item);
     /** "Save": copies CodeFile to the chosen place and closes, or says why it cannot. */
     void save();
+    /** True when "Save" tried to store the file and could not: CodeFile is then all there is of
+     *  the code. */
+    bool saveFailed() const { return m_saveFailed; }
 
 private:
     void fillTree();
@@ -44,6 +47,7 @@ private:
     QLabel *m_lblpath = nullptr;
     QString m_codeFile;
     QString m_parentMarker;
+    bool m_saveFailed = false;
 };
 
 } // namespace codelibrary

@@ -1,12 +1,12 @@
 #include "librarystore.h"
 
+#include "kvnsafefile.h"
 #include "kvnutility.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -115,7 +115,7 @@ QString LibraryStore::root()
     // current folder happens to be.
     if (paths().dataPath.isEmpty())
         return QString();
-    const QString path = dataPath();
+    QString path = dataPath();
     if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
         return QString();
     return path;
@@ -130,7 +130,7 @@ QString LibraryStore::pathBelowRoot(const QStringList &parts)
         if (!isSafeComponent(part))
             return QString();
     }
-    const QString path = base + parts.join(QLatin1Char('/'));
+    QString path = base + parts.join(QLatin1Char('/'));
 
     // A link inside the library may still point elsewhere: the nearest existing folder on the
     // way must resolve to a place below the root.
@@ -230,8 +230,8 @@ bool LibraryStore::copyIntoLibrary(const QString &source, const QString &target,
         *error = in.errorString();
         return false;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
+    kvn::SafeFile out(target);
+    if (!out.open()) {
         *error = out.errorString();
         return false;
     }
@@ -240,16 +240,12 @@ bool LibraryStore::copyIntoLibrary(const QString &source, const QString &target,
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0) {
             *error = in.errorString();
-            out.cancelWriting();
             return false;
         }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n) {
-            *error = out.errorString();
-            out.cancelWriting();
-            return false;
-        }
+        if (!out.write(QByteArrayView(buffer, n)))
+            break;
     }
     if (!out.commit()) {
         *error = out.errorString();

@@ -5,11 +5,14 @@
 #include "frmsavecode.h"
 
 #include "kvnitemroles.h"
+#include "kvnsmallfs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -61,6 +64,7 @@ private Q_SLOTS:
     void failedCopyShowsErrorAndKeepsSnippet();
     void saveCodeDeletesTemporaryFile_data();
     void saveCodeDeletesTemporaryFile();
+    void fullDiskKeepsSnippetAndCallersFile();
 
 private:
     std::unique_ptr<LibraryFixture> m_library;
@@ -208,9 +212,12 @@ void TestFrmSaveCode::failedCopyShowsErrorAndKeepsSnippet()
     m_dialog->findChild<QPushButton *>(u"lvSave"_s)->click();
     const QList<kvn::PromptRecord> prompts = kvn::Prompt::history();
     QCOMPARE(prompts.size(), 2);
-    QCOMPARE(prompts.last().icon, u"none"_s);
+    QCOMPARE(prompts.last().icon, u"critical"_s);
     QCOMPARE(prompts.last().buttons, u"OK"_s);
-    QCOMPARE(prompts.last().text, u"No such file or directory"_s);
+    QCOMPARE(prompts.last().text,
+             u"Cannot save the code file as %1: No such file or directory"_s.arg(
+                 m_library->root() + u"Java/Io/read.java"_s));
+    QVERIFY(m_dialog->saveFailed());
     QCOMPARE(m_library->read(u"Java/Io/read.java"_s), QByteArray("old read"));
     QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
 }
@@ -258,6 +265,53 @@ void TestFrmSaveCode::saveCodeDeletesTemporaryFile()
     QCOMPARE(m_library->exists(u"Java/Net/"_s + name), saved);
     if (saved)
         QCOMPARE(m_library->read(u"Java/Net/"_s + name), QByteArray("int main() {}\r\n"));
+}
+
+// SaveCode over a snippet on a disk with no room left: the snippet stays as it was with nothing
+// beside it, the user is told why, and the caller's file, the only copy of the code, is kept.
+void TestFrmSaveCode::fullDiskKeepsSnippetAndCallersFile()
+{
+    KVN_REQUIRE_SMALL_FS(fs);
+    m_dialog.reset();
+    LibraryStore::setDataPath(fs.path(u"library"_s) + u"/"_s);
+    const QString category = fs.path(u"library/DATA/Java/Net"_s);
+    QVERIFY(QDir().mkpath(category));
+    const QString snippet = category + u"/get.java"_s;
+    {
+        QFile file(snippet);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("old get"), 7);
+    }
+    QVERIFY(fs.fill());
+
+    cCodeLibrary library;
+    bool acted = false;
+    QTimer::singleShot(0, this, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<FrmSaveCode *>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            acted = true;
+            clickKeys(dialog, {u"JavaNet"_s});
+            dialog->nameField()->setText(u"get.java"_s);
+            answerWith({u"Yes"_s});
+            dialog->findChild<QPushButton *>(u"lvSave"_s)->click();
+        }
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"caller's file .*host.tmp is kept"_s));
+    library.SaveCode(m_codeFile);
+    QVERIFY(acted);
+    const kvn::PromptRecord said = kvn::Prompt::history().constLast();
+    QCOMPARE(said.icon, u"critical"_s);
+    QCOMPARE(said.text,
+             u"Cannot save the code file as %1: %2"_s.arg(snippet, qt_error_string(ENOSPC)));
+    QFile file(snippet);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old get"));
+    QCOMPARE(QDir(category).entryList(QDir::Files | QDir::Hidden), QStringList{u"get.java"_s});
+    QFile code(m_codeFile);
+    QVERIFY(code.open(QIODevice::ReadOnly));
+    QCOMPARE(code.readAll(), QByteArray("int main() {}\r\n"));
 }
 
 QTEST_MAIN(TestFrmSaveCode)
