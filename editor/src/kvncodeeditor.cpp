@@ -7,6 +7,7 @@
 
 #include "kvncolor.h"
 #include "kvnprompt.h"
+#include "kvnsafefile.h"
 
 #include <QStringList>
 
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -470,17 +470,14 @@ bool CodeEditor::OpenFile(const QString &path)
 bool CodeEditor::SaveFile(const QString &path, bool flag)
 {
     Q_UNUSED(flag);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(encodeText(d->sci->text(), &d->format));
-        if (file.commit()) {
-            d->sci->setModified(false);
-            d->error.clear();
-            return true;
-        }
+    QString error;
+    if (!kvn::writeFileSafely(path, encodeText(d->sci->text(), &d->format), &error)) {
+        d->error = error;
+        return false;
     }
-    d->error = file.errorString();
-    return false;
+    d->sci->setModified(false);
+    d->error.clear();
+    return true;
 }
 
 QString CodeEditor::errorString() const

@@ -2,6 +2,7 @@
 #include "kvnlanguageregistry.h"
 
 #include "kvnprompt.h"
+#include "kvnsmallfs.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QMainWindow>
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
     void latin1TextThatNoLongerFits();
+    void fullDiskKeepsFile();
     void colouring_data();
     void colouring();
     void coloursAndStylesApplied();
@@ -194,6 +197,28 @@ void tst_CodeEditor::latin1TextThatNoLongerFits()
     QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("café 5€")); // nothing lost
     QVERIFY(!m_editor->OpenFile(dir.filePath(QStringLiteral("missing.txt"))));
     QVERIFY(!m_editor->errorString().isEmpty());
+}
+
+void tst_CodeEditor::fullDiskKeepsFile()
+{
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString path = fs.path(QStringLiteral("code.js"));
+    const QByteArray before("var earlier = 1;\n");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(before), before.size());
+    }
+    QVERIFY(m_editor->OpenFile(path));
+    m_editor->setText(QStringLiteral("var later = 2;\n"));
+    QVERIFY(fs.fill());
+    QVERIFY(!m_editor->SaveFile(path));
+    QCOMPARE(m_editor->errorString(), qt_error_string(ENOSPC));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral(".filler"), QStringLiteral("code.js")}));
 }
 
 void tst_CodeEditor::colouring_data()

@@ -1,5 +1,7 @@
 #include "xmlsourcefile.h"
 
+#include "kvnsmallfs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void editedTextKeepsEncoding_data();
     void editedTextKeepsEncoding();
     void reportsUnwritableFile();
+    void fullDiskKeepsFile();
 };
 
 void TestXmlSourceFile::savesSameBytes_data()
@@ -131,6 +134,22 @@ void TestXmlSourceFile::reportsUnwritableFile()
     QVERIFY(!source.errorString().isEmpty());
     QVERIFY(!source.save(dir.filePath(u"no/such/folder/file.xml"_s), u"<a/>"_s));
     QVERIFY(!source.errorString().isEmpty());
+}
+
+void TestXmlSourceFile::fullDiskKeepsFile()
+{
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString path = fs.path(u"doc.xml"_s);
+    const QByteArray before("<?xml version=\"1.0\"?>\n<doc>earlier</doc>\n");
+    QVERIFY(writeAll(path, before));
+    XmlSourceFile source;
+    QVERIFY(source.load(path));
+    QVERIFY(fs.fill());
+    QVERIFY(!source.save(path, u"<?xml version=\"1.0\"?>\n<doc>later</doc>\n"_s));
+    QCOMPARE(source.errorString(), qt_error_string(ENOSPC));
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u".filler"_s, u"doc.xml"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestXmlSourceFile)
