@@ -21,7 +21,7 @@ add_library(tavolo_gridexport STATIC
 add_library(Tavolo::GridExport ALIAS tavolo_gridexport)
 kvn_target_defaults(tavolo_gridexport)
 target_include_directories(tavolo_gridexport PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
-target_link_libraries(tavolo_gridexport PUBLIC Qt6::Core PRIVATE PkgConfig::XLSXWRITER)
+target_link_libraries(tavolo_gridexport PUBLIC Qt6::Core PRIVATE PkgConfig::XLSXWRITER Kvn::EngineCore)
 
 if(KVN_BUILD_TESTS)
     # The test reads the HTML and XML back with libxml2.
@@ -31,6 +31,7 @@ if(KVN_BUILD_TESTS)
     kvn_add_qtest(tst_gridexport
         SOURCES tests/tst_gridexport.cpp
         LIBRARIES Tavolo::GridExport LibXml2::LibXml2
-        ENVIRONMENT QTEST_FUNCTION_TIMEOUT=1200000)
+        ENVIRONMENT QTEST_FUNCTION_TIMEOUT=1200000
+        SMALL_FS)
     set_tests_properties(tst_gridexport PROPERTIES TIMEOUT 1500)
 endif()

@@ -237,7 +237,7 @@ private:
 };
 
 // Writes a sheet's grid as a workbook, an HTML table or an XML document, in slices as
-// TextExportJob does. The end says "Ok!" or @p problem; a cancel says nothing.
+// TextExportJob does. The end says "Ok!", or @p problem and why; a cancel says nothing.
 class GridExportJob : public QObject
 {
 public:
@@ -269,8 +269,11 @@ private:
         const GridExport::Step step = m_writer->step();
         setObjectName(QString());
         deleteLater();
-        if (step != GridExport::Step::Cancelled)
-            information(m_main, step == GridExport::Step::Done ? QStringLiteral("Ok!") : m_problem);
+        if (step == GridExport::Step::Done)
+            information(m_main, QStringLiteral("Ok!"));
+        else if (step == GridExport::Step::Failed)
+            kvn::Prompt::message(m_main, m_problem + QLatin1Char('\n') + m_writer->errorString(),
+                                 kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
         Q_EMIT m_main->exportEnded(step == GridExport::Step::Done);
     }
 
@@ -320,7 +323,7 @@ QString FrmQuery::askInsertTable(const QString &caption)
                                  kvn::MsgButtons::OK, kvn::MsgIcon::Critical);
         return QString();
     }
-    const QString table = SqlInsertFormat::quoteTableName(typed, identifierQuote());
+    QString table = SqlInsertFormat::quoteTableName(typed, identifierQuote());
     if (table.isEmpty())
         kvn::Prompt::message(owner, QStringLiteral("\"%1\" is not a valid table name.").arg(typed),
                              kvn::MsgButtons::OK, kvn::MsgIcon::Critical);

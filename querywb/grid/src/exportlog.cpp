@@ -2,10 +2,18 @@
 
 #include "griddata.h"
 
+#include "kvnsafefile.h"
+
 #include <QDateTime>
-#include <QFile>
+#include <QLoggingCategory>
 
 namespace tavolo {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcExportLog, "halvera.tavolo", QtInfoMsg)
+
+} // namespace
 
 ExportLog::ExportLog(const QString &operation, const QString &path, const QString &logFile)
     : m_operation(operation), m_path(path), m_logFile(logFile)
@@ -45,15 +53,16 @@ void ExportLog::write() const
     if (messages.isEmpty() || m_logFile.isEmpty())
         return;
 
-    QFile file(m_logFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return; // the export's own result stands; the log is a courtesy
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QByteArray lines;
     for (const QString &message : messages)
         lines += QStringLiteral("%1 %2 %3: %4\n").arg(stamp, m_operation, m_path, message).toUtf8();
-    file.write(lines); // failure passed over for the same reason
+    // The export's own result stands: the log is a courtesy.
+    QString error;
+    if (!kvn::appendToFile(m_logFile, lines, &error))
+        qCWarning(lcExportLog, "export log %s not written: %s", qUtf8Printable(m_logFile),
+                  qUtf8Printable(error));
 }
 
 SheetPlan planSheets(const GridData &grid, int maxColumns, int maxSheetRows, ExportLog &log)

@@ -4,10 +4,11 @@
 #include "griddata.h"
 #include "markupwriter_p.h"
 
+#include "kvnsafefile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -70,7 +71,7 @@ public:
     const GridData &grid;
     const QString path;
     const bool append;
-    QSaveFile file;
+    kvn::SafeFile file;
     std::unique_ptr<MarkupWriter> out;
 };
 
@@ -98,9 +99,9 @@ bool HtmlExport::begin()
     const bool appending = d->append && previous.size() > 0;
     if (appending && !previous.open(QIODevice::ReadOnly))
         return cannotWrite(previous.errorString());
-    if (!d->file.open(QIODevice::WriteOnly))
+    if (!d->file.open())
         return cannotWrite(d->file.errorString());
-    d->out = std::make_unique<MarkupWriter>(&d->file, m_log);
+    d->out = std::make_unique<MarkupWriter>(d->file.device(), m_log);
     if (appending) {
         const qint64 at = insertionPoint(previous);
         if (at < 0 || !previous.seek(0))
@@ -137,10 +138,9 @@ bool HtmlExport::finish()
 {
     d->out->raw("</tbody>\n</table>\n");
     d->out->raw(DocumentEnd);
-    const bool flushed = d->out->flush();
-    if (!flushed || !d->file.commit())
+    if (!d->out->flush() || !d->file.commit())
         return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
-                        .arg(d->path, flushed ? d->file.errorString() : d->out->errorString()));
+                        .arg(d->path, d->file.errorString()));
     return true;
 }
 

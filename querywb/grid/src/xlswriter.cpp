@@ -7,9 +7,10 @@
 #include "griddata.h"
 #include "sharedstrings_p.h"
 
+#include "kvnsafefile.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -422,14 +423,14 @@ bool XlsWriter::finish()
 
     if (!d->sheetData.seek(0))
         return fail(d->sheetData.errorString());
-    QSaveFile file(d->path);
-    if (!file.open(QIODevice::WriteOnly))
+    kvn::SafeFile file(d->path);
+    if (!file.open())
         return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
                         .arg(d->path, file.errorString()));
     bool copied = true;
     QString message;
     const bool written = CompoundFileWriter::write(
-        &file, QStringLiteral("Workbook"), streamSize,
+        file.device(), QStringLiteral("Workbook"), streamSize,
         [&](ByteWriter &out) {
             out.bytes(head.constData(), std::size_t(head.size()));
             d->strings.write(&out, headSize);

@@ -5,21 +5,52 @@
 #include "griddata.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavolo {
 
 namespace {
+
+// libxlsxwriter writes the workbook by name, so it is made under a name beside the target that
+// marks it as an export's: ".<name>.kvnxlsx-<random>". Its export holds a lock on it from its
+// creation until it takes the target's name or goes; a process killed half-way leaves it
+// unlocked, and the next workbook export into the folder removes it.
+const QLatin1String TemporaryMark(".kvnxlsx-");
+
+void removeAbandonedWorkbooks(const QString &folder)
+{
+    const QStringList names = QDir(folder).entryList(
+        {QStringLiteral(".*") + TemporaryMark + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return QCoreApplication::translate("GridExport", "Cannot write %1: %2").arg(path, reason);
+}
 
 class CellWriter
 {
@@ -59,8 +90,7 @@ class XlsxExportPrivate
 public:
     XlsxExportPrivate(const GridData &data, const QString &file, const QString &name,
                       ExportLog &log)
-        : grid(data), path(file), sheetName(name), target(file + QStringLiteral(".XXXXXX")),
-          cells(log)
+        : grid(data), path(QFileInfo(file).absoluteFilePath()), sheetName(name), cells(log)
     {
     }
 
@@ -70,14 +100,51 @@ public:
         // and the temporary file then goes.
         if (workbook)
             workbook_close(workbook);
+        discardTemporary();
+    }
+
+    // Makes the locked temporary file the workbook is written to; errno tells a failure.
+    bool createTemporary(mode_t mode)
+    {
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString prefix = folder + QLatin1Char('/') + QLatin1Char('.') +
+                               QFileInfo(path).fileName() + TemporaryMark;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = QFile::encodeName(
+                prefix + QString::number(QRandomGenerator::global()->generate64(), 36));
+            lockFd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (lockFd < 0 && errno == EEXIST)
+                continue;
+            if (lockFd < 0)
+                return false;
+            fileName = name;
+            if (::flock(lockFd, LOCK_EX) != 0 || ::fchmod(lockFd, mode) != 0) {
+                const int err = errno;
+                discardTemporary();
+                errno = err;
+                return false;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    void discardTemporary()
+    {
+        if (!fileName.isEmpty())
+            ::unlink(fileName.constData());
+        fileName.clear();
+        if (lockFd >= 0)
+            ::close(lockFd);
+        lockFd = -1;
     }
 
     const GridData &grid;
     const QString path;
     const QString sheetName;
     SheetPlan plan;
-    QTemporaryFile target;
-    QByteArray fileName;
+    QByteArray fileName; // the temporary file, while there is one
+    int lockFd = -1;
     lxw_workbook *workbook = nullptr;
     lxw_format *bold = nullptr;
     lxw_worksheet *sheet = nullptr;
@@ -103,18 +170,14 @@ bool XlsxExport::begin()
     m_log.setCutLength(MaxCellLength);
     d->plan = planSheets(d->grid, MaxColumns, MaxSheetRows, m_log);
 
-    // libxlsxwriter writes beside the target under a temporary name, replacing the target
-    // only once the workbook is complete.
-    if (!d->target.open())
-        return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
-                        .arg(d->path, d->target.errorString()));
-    // A temporary file is private to its owner; the workbook gets the usual permissions, or
-    // those of the file it replaces.
-    d->target.setPermissions(QFile::exists(d->path) ? QFile::permissions(d->path)
-                                                    : QFile::ReadOwner | QFile::WriteOwner |
-                                                          QFile::ReadGroup | QFile::ReadOther);
-    d->target.close();
-    d->fileName = QFile::encodeName(d->target.fileName());
+    removeAbandonedWorkbooks(QFileInfo(d->path).absolutePath());
+    // The workbook gets the permissions of the file it replaces, or the usual ones.
+    struct stat existing = {};
+    const mode_t mode = ::stat(QFile::encodeName(d->path).constData(), &existing) == 0
+                            ? mode_t(existing.st_mode & 07777)
+                            : mode_t(0644);
+    if (!d->createTemporary(mode))
+        return fail(cannotWrite(d->path, qt_error_string(errno)));
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     // ZIP64 only where needed: Excel 2010 cannot open files that use it.
@@ -178,19 +241,30 @@ bool XlsxExport::finish()
     while (d->sheet && d->sheetIndex + 1 < d->plan.sheets)
         startSheet(d->sheetIndex + 1);
     const bool sheetsAdded = d->sheet != nullptr;
+    // libxlsxwriter names only its own failure ("Zip generic error ZIP_ERRNO ..."); the system's
+    // reason, when a file operation failed, is still in errno.
+    errno = 0;
     const lxw_error closed = workbook_close(d->workbook);
+    const int closeErrno = errno;
     d->workbook = nullptr;
     if (!sheetsAdded)
         return false; // the sheet that could not be added was the failure
     if (d->cells.status() != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
         const lxw_error status = closed != LXW_NO_ERROR ? closed : d->cells.status();
-        return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
-                        .arg(d->path, QString::fromUtf8(lxw_strerror(status))));
+        const bool fileFailed =
+            closeErrno != 0 &&
+            (closed == LXW_ERROR_CREATING_XLSX_FILE || closed == LXW_ERROR_CREATING_TMPFILE ||
+             closed == LXW_ERROR_READING_TMPFILE || closed == LXW_ERROR_ZIP_FILE_OPERATION ||
+             closed == LXW_ERROR_ZIP_FILE_ADD || closed == LXW_ERROR_ZIP_CLOSE);
+        return fail(cannotWrite(d->path, fileFailed ? qt_error_string(closeErrno)
+                                                    : QString::fromUtf8(lxw_strerror(status))));
     }
-    if (std::rename(d->fileName.constData(), QFile::encodeName(d->path).constData()) != 0)
-        return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
-                        .arg(d->path, QString::fromLocal8Bit(std::strerror(errno))));
-    d->target.setAutoRemove(false);
+    // On the disk before it takes the target's name, so that a crash cannot leave a short file.
+    if (::fsync(d->lockFd) != 0 ||
+        ::rename(d->fileName.constData(), QFile::encodeName(d->path).constData()) != 0)
+        return fail(cannotWrite(d->path, qt_error_string(errno)));
+    d->fileName.clear();
+    d->discardTemporary();
     return true;
 }
 

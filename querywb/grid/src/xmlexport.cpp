@@ -5,8 +5,9 @@
 #include "griddata.h"
 #include "markupwriter_p.h"
 
+#include "kvnsafefile.h"
+
 #include <QCoreApplication>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -52,7 +53,7 @@ public:
     std::vector<ColumnTags> tags;
     QByteArray rowOpen;
     QByteArray rowClose;
-    QSaveFile file;
+    kvn::SafeFile file;
     std::unique_ptr<MarkupWriter> out;
 };
 
@@ -86,10 +87,10 @@ bool XmlExport::begin()
     d->rowOpen = "  <" + d->collectionElement.toUtf8() + ">\n";
     d->rowClose = "  </" + d->collectionElement.toUtf8() + ">\n";
 
-    if (!d->file.open(QIODevice::WriteOnly))
+    if (!d->file.open())
         return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
                         .arg(d->path, d->file.errorString()));
-    d->out = std::make_unique<MarkupWriter>(&d->file, m_log);
+    d->out = std::make_unique<MarkupWriter>(d->file.device(), m_log);
     d->out->raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + d->rootElement.toUtf8() + ">\n");
     return true;
 }
@@ -120,8 +121,7 @@ bool XmlExport::finish()
     out.raw("</" + d->rootElement.toUtf8() + ">\n");
     if (!out.flush() || !d->file.commit())
         return fail(QCoreApplication::translate("GridExport", "Cannot write %1: %2")
-                        .arg(d->path, out.errorString().isEmpty() ? d->file.errorString()
-                                                                  : out.errorString()));
+                        .arg(d->path, d->file.errorString()));
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "gridexport.h"
 
 #include "kvncsvreader.h"
+#include "kvnsmallfs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +28,10 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using tavolo::GridData;
 
@@ -285,7 +290,7 @@ using Doc = std::unique_ptr<xmlDoc, DocFree>;
 QString content(xmlNode *node)
 {
     xmlChar *text = xmlNodeGetContent(node);
-    const QString result = QString::fromUtf8(reinterpret_cast<const char *>(text));
+    QString result = QString::fromUtf8(reinterpret_cast<const char *>(text));
     xmlFree(text);
     return result;
 }
@@ -293,7 +298,7 @@ QString content(xmlNode *node)
 QString attributeOf(xmlNode *node, const char *name)
 {
     xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
-    const QString result =
+    QString result =
         value ? QString::fromUtf8(reinterpret_cast<const char *>(value)) : QStringLiteral("(none)");
     xmlFree(value);
     return result;
@@ -362,6 +367,10 @@ private slots:
     void progressAndCancel_data();
     void progressAndCancel();
     void largeGrid();
+    void fullDiskKeepsEarlierFile_data();
+    void fullDiskKeepsEarlierFile();
+    void fullDiskKeepsEarlierLog();
+    void abandonedWorkbooksAreRemoved();
 
 private:
     QTemporaryDir m_dir;
@@ -447,7 +456,7 @@ void TestGridExport::xlsSheets()
     QVERIFY2(tavolo::exportToExcel(grid, path, sheetName, QString(), &error), qPrintable(error));
     const QJsonArray sheets = runReader(python, XlrdAll, path).toArray();
     QStringList actualNames;
-    for (const QJsonValue &sheet : sheets)
+    for (const auto &sheet : sheets)
         actualNames << sheet.toObject().value(QLatin1String("name")).toString();
     QCOMPARE(actualNames, names);
     compareSheets(sheets, grid, 65536, Expectation());
@@ -802,6 +811,116 @@ void TestGridExport::progressAndCancel()
     job->cancel();
     QCOMPARE(job->writeSlice(1), tavolo::GridExport::Step::Cancelled);
     QVERIFY(QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
+void TestGridExport::fullDiskKeepsEarlierFile_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char *format : {"xls", "xlsx", "html", "html-append", "xml"})
+        QTest::newRow(format) << QString::fromLatin1(format);
+}
+
+// Each writer over an earlier file on a disk with no room left: the export fails with the
+// system's reason, and the earlier file is there as it was, with nothing beside it.
+void TestGridExport::fullDiskKeepsEarlierFile()
+{
+    QFETCH(QString, format);
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString path = fs.path(QStringLiteral("out.") + format.section(u'-', 0, 0));
+    const QByteArray previous("<html><body><p>the previous file</p></body></html>\n");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(previous), previous.size());
+    }
+    QVERIFY(fs.fill());
+
+    const TableGrid grid = mixedGrid();
+    QString error;
+    bool ok = true;
+    if (format.startsWith(u"xls"))
+        ok = tavolo::exportToExcel(grid, path, QStringLiteral("Sheet1"), QString(), &error);
+    else if (format.startsWith(u"html"))
+        ok = tavolo::exportToHTML(grid, path, format.endsWith(u"append"), QString(), &error);
+    else
+        ok = tavolo::exportToXML(grid, path, QStringLiteral("r"), QStringLiteral("c"), 0, QString(),
+                                 &error);
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("Cannot write %1: %2").arg(path, qt_error_string(ENOSPC)));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), previous);
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral(".filler"), QFileInfo(path).fileName()}));
+}
+
+// The log has room for part of its lines only: none of them is written, and a warning says
+// why; the export itself stands.
+void TestGridExport::fullDiskKeepsEarlierLog()
+{
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString log = fs.path(QStringLiteral("LOGFILE.TXT"));
+    const QByteArray earlier = QByteArray(4000, 'e') + '\n';
+    {
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(earlier), earlier.size());
+    }
+    QVERIFY(fs.fill());
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^export log .*LOGFILE.TXT not written: ") +
+                                         QRegularExpression::escape(qt_error_string(ENOSPC))));
+    // A cut cell is logged.
+    QString error;
+    QVERIFY2(tavolo::exportToExcel(stringsGrid(), file(QStringLiteral("logged.xls")),
+                                   QStringLiteral("S"), log, &error),
+             qPrintable(error));
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), earlier);
+}
+
+// A workbook is made under a name of its own beside the target, locked while it is written; the
+// next workbook export into the folder removes one whose export died, and no other.
+void TestGridExport::abandonedWorkbooksAreRemoved()
+{
+    const QString dir = file(QStringLiteral("abandoned"));
+    QVERIFY(QDir().mkpath(dir));
+    const auto make = [&dir](const char *name) {
+        QFile f(dir + QLatin1Char('/') + QLatin1String(name));
+        return f.open(QIODevice::WriteOnly) && f.write("PK") == 2;
+    };
+    QVERIFY(make(".old.xlsx.kvnxlsx-dead"));
+    QVERIFY(make(".live.xlsx.kvnxlsx-live"));
+    QVERIFY(make("notes.xlsx.kvnxlsx-kept")); // not one of ours: no leading dot
+    const QByteArray live = QFile::encodeName(dir + QStringLiteral("/.live.xlsx.kvnxlsx-live"));
+    const int liveFd = ::open(live.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(liveFd >= 0);
+    QCOMPARE(::flock(liveFd, LOCK_EX), 0); // as its export holds it
+
+    const GeneratedGrid grid(100000, 4);
+    const std::unique_ptr<tavolo::GridExport> job = tavolo::GridExport::excel(
+        grid, dir + QStringLiteral("/out.xlsx"), QStringLiteral("Sheet1"), QString());
+    QCOMPARE(job->writeSlice(1), tavolo::GridExport::Step::More);
+    QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    const QStringList ours =
+        names.filter(QRegularExpression(QStringLiteral("^\\.out\\.xlsx\\.kvnxlsx-")));
+    QCOMPARE(ours.size(), 1);
+    names.removeAll(ours.first());
+    QCOMPARE(names, (QStringList{QStringLiteral(".live.xlsx.kvnxlsx-live"),
+                                 QStringLiteral("notes.xlsx.kvnxlsx-kept")}));
+    // The running export's file is locked, so that another export leaves it alone.
+    const int ourFd = ::open(QFile::encodeName(dir + QLatin1Char('/') + ours.first()).constData(),
+                             O_RDONLY | O_CLOEXEC);
+    QVERIFY(ourFd >= 0);
+    QCOMPARE(::flock(ourFd, LOCK_EX | LOCK_NB), -1);
+    ::close(ourFd);
+
+    QCOMPARE(job->writeAll(), tavolo::GridExport::Step::Done);
+    ::close(liveFd);
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral(".live.xlsx.kvnxlsx-live"),
+                          QStringLiteral("notes.xlsx.kvnxlsx-kept"), QStringLiteral("out.xlsx")}));
 }
 
 void TestGridExport::largeGrid()

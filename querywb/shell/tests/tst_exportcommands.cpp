@@ -11,6 +11,7 @@
 
 #include "kvncsvreader.h"
 #include "kvnexternaltools.h"
+#include "kvnsmallfs.h"
 
 #include "connection.h"
 #include "dberror.h"
@@ -289,6 +290,8 @@ private Q_SLOTS:
     void writeErrors();
     void gridWriterProblems_data();
     void gridWriterProblems();
+    void fullDisk_data();
+    void fullDisk();
     void cancelDuringExport_data();
     void cancelDuringExport();
     void nonAsciiNames_data();
@@ -810,10 +813,70 @@ void tst_ExportCommands::gridWriterProblems()
     const QString log = programFolder() + QStringLiteral("LOGFILE.TXT");
     QFile::remove(log);
     exportTo(format, m_dir.filePath(QStringLiteral("missing/out")));
-    QCOMPARE(lastMessage(), message);
-    QCOMPARE(kvn::Prompt::history().constLast().icon, QStringLiteral("information"));
+    // The format's message, then why.
+    QVERIFY2(lastMessage().startsWith(message + QLatin1Char('\n')), qPrintable(lastMessage()));
+    QVERIFY2(lastMessage().endsWith(qt_error_string(ENOENT)), qPrintable(lastMessage()));
+    QCOMPARE(kvn::Prompt::history().constLast().icon, QStringLiteral("critical"));
     // The grid wrote down what went wrong in the program folder's log.
     QVERIFY2(readAll(log).contains(QLatin1String("missing/out.")), qPrintable(readAll(log)));
+}
+
+void tst_ExportCommands::fullDisk_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("message"); // what the text starts with
+    QTest::newRow("xls") << Format::Xls << "out.xls"
+                         << "critical"
+                         << "Problems exporting contents to Excel file\n";
+    QTest::newRow("xlsx") << Format::Xls << "out.xlsx"
+                          << "critical"
+                          << "Problems exporting contents to Excel file\n";
+    QTest::newRow("html") << Format::Html << "out.html"
+                          << "critical"
+                          << "Problems exporting contents to Html file\n";
+    QTest::newRow("xml") << Format::Xml << "out.xml"
+                         << "critical"
+                         << "Problems exporting contents to XML file\n";
+    QTest::newRow("csv") << Format::Csv << "out.csv"
+                         << "none"
+                         << "CSVExport : ";
+    QTest::newRow("tab") << Format::Tab << "out.txt"
+                         << "critical"
+                         << "TABExport : ";
+    QTest::newRow("json") << Format::Json << "out.json"
+                          << "critical"
+                          << "JSONExport : ";
+    QTest::newRow("sql") << Format::Sql << "out.sql"
+                         << "critical"
+                         << "SQLExport : ";
+}
+
+// Every export over an earlier file on a disk with no room left: no "Ok!", the user is told the
+// system's reason, and the earlier file is there as it was, with nothing beside it.
+void tst_ExportCommands::fullDisk()
+{
+    QFETCH(Format, format);
+    QFETCH(QString, fileName);
+    QFETCH(QString, icon);
+    QFETCH(QString, message);
+    KVN_REQUIRE_SMALL_FS(fs);
+    const QString path = fs.path(fileName);
+    const QByteArray previous("the previous file\r\n");
+    writeFile(path, previous);
+    QVERIFY(fs.fill());
+
+    exportTo(format, path);
+    const kvn::PromptRecord said = kvn::Prompt::history().constLast();
+    QVERIFY2(said.text.startsWith(message), qPrintable(said.text));
+    QVERIFY2(said.text.endsWith(qt_error_string(ENOSPC)), qPrintable(said.text));
+    QCOMPARE(said.icon, icon);
+    for (const kvn::PromptRecord &prompt : kvn::Prompt::history())
+        QVERIFY(prompt.text != QLatin1String("Ok!"));
+    QCOMPARE(readBytes(path), previous);
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral(".filler"), fileName}));
 }
 
 void tst_ExportCommands::cancelDuringExport_data()
