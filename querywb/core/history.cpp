@@ -94,14 +94,14 @@ bool GrabaHistorialSQL(const QString &sheetText, QString *error)
     if (lineCount + 1 > settings().HistoryLimit) {
         // Replaced whole so a reader never sees a half-written file, and a full disk keeps the
         // history there was.
-        if (!kvn::writeFileSafely(fileName, line, &reason))
+        if (!kvn::writeFileSafely(fileName, line, &reason, true))
             return cannotWrite(fileName, reason, error);
         return true;
     }
 
     // One write per line in append mode: another process appending to the same file cannot
     // land inside this line, and a line the disk has no room for is not left half written.
-    if (!kvn::appendToFile(fileName, line, &reason))
+    if (!kvn::appendToFile(fileName, line, &reason, true))
         return cannotWrite(fileName, reason, error);
     return true;
 }

@@ -118,6 +118,10 @@ void tst_History::append()
     QString error;
     QVERIFY2(GrabaHistorialSQL(sheetText, &error), qPrintable(error));
     QCOMPARE(fileBytes(), after);
+    // Every statement run is in it, passwords included: a new history is the user's alone.
+    if (!fileExists)
+        QCOMPARE(QFile::permissions(historyFileName()) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
 }
 
 void tst_History::limitFromSettingsFile()
@@ -143,6 +147,8 @@ void tst_History::limitFromSettingsFile()
     const QList<HistoryItem> items = LoadHistoryList();
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.first().Statement, QStringLiteral("SELECT 101"));
+    QCOMPARE(QFile::permissions(historyFileName()) & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
 }
 
 void tst_History::noFolderWritesNothing()
