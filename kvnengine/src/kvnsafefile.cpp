@@ -38,23 +38,6 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Removes the named temporary files of earlier writes in @p folder whose writer is gone: each is
-// locked by its writer while it lives.
-void removeAbandonedTemporaries(const QString &folder)
-{
-    const QStringList names = QDir(folder).entryList(
-        {QStringLiteral(".*") + kTempMark + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
-    for (const QString &name : names) {
-        const QByteArray path = encoded(folder + QLatin1Char('/') + name);
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
-        ::close(fd);
-    }
-}
-
 QString randomSuffix()
 {
     return QString::number(QRandomGenerator::global()->generate64(), 36);
@@ -241,7 +224,7 @@ bool SafeFile::open()
     const mode_t mode = d->ownerOnly ? mode_t(0600)
                         : replaces   ? mode_t(existing.st_mode & 07777)
                                      : mode_t(0666 & ~currentUmask());
-    removeAbandonedTemporaries(d->folder);
+    removeAbandonedFiles(d->folder, QStringLiteral(".*") + kTempMark + QLatin1Char('*'));
     if (!d->openUnnamed(mode) && !d->openNamed(mode))
         return d->fail(errno);
     // Held while the file lives, so that a later write can tell an abandoned temporary from one
@@ -332,6 +315,31 @@ bool writeFileSafely(const QString &target, QByteArrayView data, QString *error,
     if (error)
         *error = file.errorString();
     return false;
+}
+
+QStringList removeAbandonedFiles(const QString &folder, const QString &nameFilter)
+{
+    QStringList removed;
+    const QStringList names =
+        QDir(folder).entryList({nameFilter}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const QByteArray native = encoded(path);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held = {};
+        struct stat named = {};
+        // The name must still lead to the file locked: its writer may have renamed it into place
+        // meanwhile and another writer made a new file of the same name.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            S_ISREG(held.st_mode) && ::lstat(native.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
+            ::unlink(native.constData()) == 0)
+            removed.append(path);
+        ::close(fd);
+    }
+    return removed;
 }
 
 bool appendToFile(const QString &target, QByteArrayView data, QString *error, bool ownerOnly)

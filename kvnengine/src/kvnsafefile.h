@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -79,5 +80,14 @@ private:
 [[nodiscard]] KVNENGINECORE_EXPORT bool appendToFile(const QString &target, QByteArrayView data,
                                                      QString *error = nullptr,
                                                      bool ownerOnly = false);
+
+/**
+ * Removes the files of @p folder whose names match @p nameFilter (a wildcard) and that no process
+ * holds an flock on: the temporary files of writers that died half-way, where each live writer
+ * holds such a lock on its file. A file is removed only while its name still leads to the file
+ * that was locked. @return the paths removed.
+ */
+KVNENGINECORE_EXPORT QStringList removeAbandonedFiles(const QString &folder,
+                                                      const QString &nameFilter);
 
 } // namespace kvn

@@ -5,6 +5,7 @@
 #include "tavologging.h"
 
 #include "kvncoreutility.h"
+#include "kvnsafefile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -70,24 +71,10 @@ bool lockPartial(const QTemporaryFile &file)
 // locked and stays.
 void removeLeftoverPartials(const QString &folder)
 {
-    const QStringList names =
-        QDir(folder).entryList({QLatin1String(kPartialFilter)}, QDir::Files | QDir::Hidden);
-    for (const QString &name : names) {
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat held = {};
-        struct stat named = {};
-        // The name is checked to be the file locked still: a writer may have put it in place
-        // meanwhile and another made a new partial of the same name.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-            S_ISREG(held.st_mode) && ::lstat(path.constData(), &named) == 0 &&
-            sameFile(held, named) && ::unlink(path.constData()) == 0)
-            qCInfo(tavolo::lcTavolo, "removed %s, left by a copy that never ended",
-                   path.constData());
-        ::close(fd);
-    }
+    const QStringList removed = kvn::removeAbandonedFiles(folder, QLatin1String(kPartialFilter));
+    for (const QString &path : removed)
+        qCInfo(tavolo::lcTavolo, "removed %s, left by a copy that never ended",
+               qUtf8Printable(path));
 }
 
 // The value of one key of a "k=v;k={v;w}" string, keys compared without regard to case.

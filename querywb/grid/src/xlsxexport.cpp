@@ -3,6 +3,7 @@
 #include "cellvalues_p.h"
 #include "exportlog_p.h"
 #include "griddata.h"
+#include "kvnsafefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,21 +32,6 @@ namespace {
 // creation until it takes the target's name or goes; a process killed half-way leaves it
 // unlocked, and the next workbook export into the folder removes it.
 const QLatin1String TemporaryMark(".kvnxlsx-");
-
-void removeAbandonedWorkbooks(const QString &folder)
-{
-    const QStringList names = QDir(folder).entryList(
-        {QStringLiteral(".*") + TemporaryMark + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
-    for (const QString &name : names) {
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
-        ::close(fd);
-    }
-}
 
 QString cannotWrite(const QString &path, const QString &reason)
 {
@@ -170,7 +156,9 @@ bool XlsxExport::begin()
     m_log.setCutLength(MaxCellLength);
     d->plan = planSheets(d->grid, MaxColumns, MaxSheetRows, m_log);
 
-    removeAbandonedWorkbooks(QFileInfo(d->path).absolutePath());
+    static_cast<void>(
+        kvn::removeAbandonedFiles(QFileInfo(d->path).absolutePath(),
+                                  QStringLiteral(".*") + TemporaryMark + QLatin1Char('*')));
     // The workbook gets the permissions of the file it replaces, or the usual ones.
     struct stat existing = {};
     const mode_t mode = ::stat(QFile::encodeName(d->path).constData(), &existing) == 0
